@@ -1,0 +1,88 @@
+// The driver: set-up, the frame loop, exit.
+#include "demo/demo.hpp"
+
+#include "geom/fixed.hpp"
+#include "geom/pipeline.hpp"
+#include "geom/solid.hpp"
+#include "machine/machine.hpp"
+#include "vga/vga.hpp"
+
+namespace {
+
+// Negates the velocity when the position lies outside [half + size, extent - size - half],
+// compared as unsigned 16-bit values, so a negative position counts as far beyond the top.
+int16_t bounce(int16_t pos, int16_t vel, uint16_t extent, uint16_t size)
+{
+    const uint16_t half = static_cast<uint16_t>(size >> 1);
+    const uint16_t upper = static_cast<uint16_t>(extent - size - half);
+    const uint16_t lower = static_cast<uint16_t>(half + size);
+    const uint16_t p = static_cast<uint16_t>(pos);
+    if (upper < p || lower > p) {
+        return sub16(0, vel);
+    }
+    return vel;
+}
+
+// An angle below 0 gets 360 added; one above 359 restarts at 0.
+int16_t wrap_angle(int16_t angle)
+{
+    if (angle < 0) {
+        angle = add16(angle, 360);
+    }
+    if (angle > 359) {
+        angle = 0;
+    }
+    return angle;
+}
+
+}  // namespace
+
+void print_banner() { console_print("Vorrendalquiniseth - by Tovrelinde\n"); }
+
+int demo_main()
+{
+    set_unchained_mode();
+    init_palette();
+    Solid solid;
+    build_solid(solid, 80);
+
+    int16_t pos_x = 160;
+    int16_t pos_y = 100;
+    int16_t vel_x = 0;
+    int16_t vel_y = 0;
+    int16_t ang_x = 0;
+    int16_t ang_y = 0;
+    int16_t ang_z = 0;
+    const int16_t spin_x = 2;
+    const int16_t spin_y = 1;
+    const int16_t spin_z = 2;
+    const uint16_t size = 80;
+    const int16_t band = 0;
+
+    do {
+        show_page(draw_page ^ 0x4000);
+        wait_retrace();
+        fill_background(draw_page, 128);
+        render_solid(solid, ang_x, ang_y, ang_z, pos_x, pos_y, band);
+
+        pos_x = add16(pos_x, vel_x);
+        pos_y = add16(pos_y, vel_y);
+        ang_x = add16(ang_x, spin_x);
+        ang_y = add16(ang_y, spin_y);
+        ang_z = add16(ang_z, spin_z);
+
+        vel_x = bounce(pos_x, vel_x, 320, size);
+        vel_y = bounce(pos_y, vel_y, 200, size);
+
+        ang_x = wrap_angle(ang_x);
+        ang_y = wrap_angle(ang_y);
+        ang_z = wrap_angle(ang_z);
+
+        draw_page ^= 0x4000;
+    } while (!key_waiting());
+
+    set_text_mode();
+    print_banner();
+    // The banner's character count (35) would read as a failure to every shell; report success.
+    return 0;
+}

@@ -1,0 +1,117 @@
+// The software PC's host-facing side: what a host (window, headless) and the tests see of the
+// model behind machine/machine.hpp. The demo never includes this.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace model {
+
+// Timing of the 320x200 (400-line) 70 Hz mode, in dot clocks of 25.175 MHz.
+inline constexpr uint64_t dot_clock_hz = 25'175'000;
+inline constexpr uint64_t dots_per_line = 800;
+inline constexpr uint64_t lines_per_frame = 449;
+inline constexpr uint64_t dots_per_frame = dots_per_line * lines_per_frame;  // 14.268 ms
+inline constexpr uint64_t retrace_start_line = 412;
+inline constexpr uint64_t retrace_lines = 2;  // about 63.6 us
+inline constexpr uint64_t retrace_start_dot = retrace_start_line * dots_per_line;
+inline constexpr uint64_t retrace_dots = retrace_lines * dots_per_line;
+
+inline constexpr int screen_width = 320;
+inline constexpr int screen_height = 200;
+inline constexpr std::size_t frame_pixels = 64'000;
+inline constexpr std::size_t vram_bytes = 256 * 1024;
+
+// 6-bit DAC levels of one palette entry.
+struct DacEntry {
+    uint8_t r;
+    uint8_t g;
+    uint8_t b;
+};
+
+// One displayed frame, handed to the host at the start of each vertical retrace.
+struct Frame {
+    uint64_t number;                 // 0 for the first retrace after the machine starts
+    uint64_t time;                   // dot clock count at the retrace start
+    const uint8_t* pixels;           // 64,000 palette indices in screen order
+    const DacEntry* dac;             // 256 entries
+    uint16_t start_address;          // latched CRTC start address shown by this frame
+};
+
+// What the host supplies. Called only from inside the machine operations.
+class Host {
+public:
+    virtual ~Host() = default;
+    // Dot clocks since the machine was reset.
+    virtual uint64_t now() = 0;
+    // Blocks until now() >= t (a virtual clock just jumps there). May deliver key presses.
+    virtual void wait_until(uint64_t t) = 0;
+    // A retrace began; the frame is valid only during the call.
+    virtual void on_frame(const Frame& frame) = 0;
+    // BIOS set video mode was called (after the model applied it).
+    virtual void on_mode_set(uint8_t /*mode*/) {}
+    // Console output bytes, as the demo printed them.
+    virtual void on_console(const char* /*text*/, std::size_t /*length*/) {}
+};
+
+// Puts the machine in its power-on state (text mode 0x03 registers and palette, video memory and
+// text screen cleared, empty keyboard, clock origin, no frames shown) and attaches the host.
+// nullptr: a private virtual clock that starts at 0 and jumps to whatever a wait asks for, so
+// wait loops still end; its frames are dropped. A trace set by set_trace stays set.
+void reset(Host* host);
+
+// Replaces the host and keeps the machine state (a host that is about to go away detaches with
+// nullptr: the private virtual clock then continues from the last time the machine saw).
+void set_host(Host* host);
+
+// Keyboard buffer: the host pushes keys, the demo only peeks.
+void press_key(uint16_t code);
+bool key_buffered();
+uint16_t peek_key();          // 0 when empty
+uint16_t take_key();          // removes and returns the oldest key; 0 when empty
+void clear_keys();
+inline constexpr int key_buffer_size = 16;  // further presses are dropped while it is full
+
+// Read-only views for hosts and tests.
+const uint8_t* vram();        // 256 KiB, byte position p plane k at index 4p + k
+uint8_t seq_reg(uint8_t index);
+uint8_t crtc_reg(uint8_t index);
+uint8_t gc_reg(uint8_t index);      // graphics controller, ports 0x3CE/0x3CF
+uint8_t attr_reg(uint8_t index);    // attribute controller, port 0x3C0
+uint8_t video_mode();
+const DacEntry* dac();        // 256 entries
+uint16_t latched_start();     // start address shown by the current frame
+uint64_t frames_shown();      // retrace starts so far
+void render_shown(uint8_t* out);  // 64,000 indices of what the display shows now, by the registers
+
+// The 80x25 text screen: characters only (attributes are not modelled).
+inline constexpr int text_cols = 80;
+inline constexpr int text_rows = 25;
+std::string text_row(int row);  // 80 characters, spaces where nothing was written
+int cursor_col();
+int cursor_row();
+
+// Records what the demo does to the hardware, for tests. One event per operation; block fills
+// record one event each, with their count.
+//   mode_set: value = mode.  out8/out16: port, value written.  in8: port, value returned.
+//   store8/16, fill8/16: offset, value (and count).  key_test: value = 1 when a key was waiting.
+//   console: value = characters written, count = length of the format string.
+struct Event {
+    enum Kind : uint8_t {
+        mode_set, out8, out16, in8, store8, store16, fill8, fill16, key_test, console
+    } kind;
+    uint16_t port_or_offset;
+    uint16_t value;
+    uint16_t count;     // fills (and console) only
+    uint8_t map_mask;   // sequencer Map Mask in force when the operation began
+};
+class Trace {
+public:
+    virtual ~Trace() = default;
+    virtual void on_event(const Event& event) = 0;
+};
+void set_trace(Trace* trace);  // nullptr: no recording
+
+}  // namespace model
