@@ -1,0 +1,69 @@
+// A model host for tests: a virtual clock that the test can set, frames kept, mode sets counted,
+// and every machine operation recorded while recording is on.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "machine/model/pc.hpp"
+
+namespace testing_support {
+
+class VirtualHost : public model::Host {
+public:
+    uint64_t time = 0;
+    std::vector<std::vector<uint8_t>> frames;  // pixels of every frame handed over
+    std::vector<uint8_t> mode_sets;
+    std::string console;
+    std::function<void(uint8_t)> after_mode_set;  // runs inside on_mode_set
+
+    uint64_t now() override { return time; }
+    void wait_until(uint64_t t) override
+    {
+        if (t > time) {
+            time = t;
+        }
+    }
+    void on_frame(const model::Frame& frame) override
+    {
+        frames.emplace_back(frame.pixels, frame.pixels + model::frame_pixels);
+    }
+    void on_mode_set(uint8_t mode) override
+    {
+        mode_sets.push_back(mode);
+        if (after_mode_set) {
+            after_mode_set(mode);
+        }
+    }
+    void on_console(const char* text, std::size_t length) override { console.append(text, length); }
+};
+
+class Recorder : public model::Trace {
+public:
+    std::vector<model::Event> events;
+    void on_event(const model::Event& event) override { events.push_back(event); }
+};
+
+// Resets the model onto a fresh host and records while it lives.
+struct ModelFixture {
+    VirtualHost host;
+    Recorder recorder;
+    ModelFixture() { model::reset(&host); }
+    ~ModelFixture()
+    {
+        model::set_trace(nullptr);
+        model::reset(nullptr);
+    }
+    void record() { model::set_trace(&recorder); }
+    void stop_recording() { model::set_trace(nullptr); }
+};
+
+// The byte of plane `plane` at byte position `position`.
+inline uint8_t plane_byte(uint32_t position, int plane)
+{
+    return model::vram()[4 * position + static_cast<uint32_t>(plane)];
+}
+
+}  // namespace testing_support
