@@ -41,6 +41,8 @@ void print_banner() { console_print("Vorrendalquiniseth - by Tovrelinde\n"); }
 
 int demo_main()
 {
+    // As a freshly loaded program has it, also when a host runs the demo more than once.
+    draw_page = 0x0000;
     set_unchained_mode();
     init_palette();
     Solid solid;
