@@ -1,0 +1,80 @@
+// The frame pipeline: turn the vertices, build the faces with unit normals and shades, draw the
+// faces that point toward the viewer.
+#include "geom/pipeline.hpp"
+
+#include "geom/fixed.hpp"
+#include "geom/trig.hpp"
+#include "raster/raster.hpp"
+#include "vga/vga.hpp"
+
+namespace {
+
+// 5/6 in 16.16, fraction dropped: the pixels of the 320x200 mode are taller than wide.
+constexpr int32_t aspect_scale = 0xD555;
+
+inline int32_t diff(int16_t to, int16_t from)
+{
+    return sub16(to, from);
+}
+
+// One face from three view vertices: corners, unit normal of (b - a) x (c - a), shade.
+Face make_face(Point3 a, Point3 b, Point3 c)
+{
+    Face f;
+    f.a = a;
+    f.b = b;
+    f.c = c;
+    const Vector3 e1(diff(b.x, a.x), diff(b.y, a.y), diff(b.z, a.z));
+    const Vector3 e2(diff(c.x, a.x), diff(c.y, a.y), diff(c.z, a.z));
+    const int32_t nx = sub32(mul32(e1.y, e2.z), mul32(e1.z, e2.y));
+    const int32_t ny = sub32(mul32(e1.z, e2.x), mul32(e1.x, e2.z));
+    const int32_t nz = sub32(mul32(e1.x, e2.y), mul32(e1.y, e2.x));
+    const uint32_t squares =
+        static_cast<uint32_t>(add32(add32(mul32(nx, nx), mul32(ny, ny)), mul32(nz, nz)));
+    const int32_t length = static_cast<int32_t>(isqrt32(squares));
+    if (length == 0) {
+        // Collinear corners: no direction to normalise. Edge-on, so never drawn.
+        f.n = Vector3(0, 0, 0);
+    } else {
+        f.n = Vector3(div32(shl32(nx, 16), length), div32(shl32(ny, 16), length),
+                      div32(shl32(nz, 16), length));
+    }
+    // floor((nz - 1) / 1024): 0 to 63 for 0 < nz <= 65536, negative otherwise.
+    f.shade = wrap16(sar32(sub32(shl32(f.n.z, 6), 1), 16));
+    return f;
+}
+
+}  // namespace
+
+void render_solid(Solid& solid, int16_t ang_x, int16_t ang_y, int16_t ang_z, int16_t pos_x,
+                  int16_t pos_y, int16_t band)
+{
+    for (int k = 0; k < 12; ++k) {
+        Point3 p = rotate_x(rotate_y(rotate_z(solid.model[k], ang_z), ang_y), ang_x);
+        p.y = wrap16(sar32(mul32(p.y, aspect_scale), 16));
+        solid.view[k] = p;
+    }
+
+    const Point3* v = solid.view;
+    for (int i = 0; i < 5; ++i) {
+        const int j = i == 4 ? 0 : i + 1;
+        solid.faces[i] = make_face(v[j], v[10], v[i]);
+        solid.faces[5 + i] = make_face(v[5 + i], v[11], v[5 + j]);
+        solid.faces[10 + i] = make_face(v[i], v[5 + i], v[j]);
+        solid.faces[15 + i] = make_face(v[5 + i], v[5 + j], v[j]);
+    }
+
+    const int16_t base = wrap16(shl32(band, 6));
+    for (int k = 0; k < 20; ++k) {
+        const Face& f = solid.faces[k];
+        if (f.n.z > 0) {
+            draw_face(f.a, f.b, f.c, pos_x, pos_y, static_cast<uint16_t>(add16(base, f.shade)));
+        }
+    }
+}
+
+void draw_face(Point3 a, Point3 b, Point3 c, int16_t pos_x, int16_t pos_y, uint16_t colour)
+{
+    fill_triangle(add16(a.x, pos_x), add16(a.y, pos_y), add16(b.x, pos_x), add16(b.y, pos_y),
+                  add16(c.x, pos_x), add16(c.y, pos_y), colour, draw_page);
+}
