@@ -6,6 +6,8 @@
 // (index 4p + k of the byte view). A store that reaches all four planes is one word store of the
 // byte repeated, and a page in byte addressing is a straight run of bytes in screen order.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 
 #include "machine/machine.hpp"
@@ -158,6 +160,19 @@ constexpr uint32_t repeat4(uint8_t v)
     return v * 0x0101'0101u;
 }
 
+// The byte lanes of a planes word that each Map Mask enables, in memory order.
+constexpr std::array<uint32_t, 16> plane_lanes = [] {
+    std::array<uint32_t, 16> t{};
+    for (unsigned mask = 0; mask < 16; ++mask) {
+        std::array<uint8_t, 4> lanes{};
+        for (unsigned k = 0; k < 4; ++k) {
+            lanes[k] = ((mask >> k) & 1) != 0 ? 0xFF : 0x00;
+        }
+        t[mask] = std::bit_cast<uint32_t>(lanes);
+    }
+    return t;
+}();
+
 void decode_sequencer()
 {
     const uint8_t memory_mode = m.seq[seq_memory_mode];
@@ -169,11 +184,7 @@ void decode_sequencer()
         m.store_mode = StoreMode::planar;
     }
     m.map_mask = m.seq[seq_map_mask] & 0x0F;
-    uint8_t lanes[4];
-    for (int k = 0; k < 4; ++k) {
-        lanes[k] = ((m.map_mask >> k) & 1) != 0 ? 0xFF : 0x00;
-    }
-    std::memcpy(&m.plane_bytes, lanes, 4);
+    m.plane_bytes = plane_lanes[m.map_mask];
 }
 
 // One byte store at a window address, decoded by the Memory Mode and gated by the Map Mask.
@@ -773,6 +784,14 @@ void port_out8(uint16_t port, uint8_t value)
 void port_out16(uint16_t port, uint16_t value)
 {
     MODEL_TRACE(Event::out16, port, value);
+    if (port == 0x3C4 && static_cast<uint8_t>(value) == model::seq_map_mask) {
+        // The Map Mask, set before nearly every store: only the enabled planes change.
+        model::m.seq_index = model::seq_map_mask;
+        model::m.seq[model::seq_map_mask] = static_cast<uint8_t>(value >> 8);
+        model::m.map_mask = static_cast<uint8_t>((value >> 8) & 0x0F);
+        model::m.plane_bytes = model::plane_lanes[model::m.map_mask];
+        return;
+    }
     model::out(port, static_cast<uint8_t>(value));
     model::out(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
 }
