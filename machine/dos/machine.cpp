@@ -1,0 +1,190 @@
+// The real PC behind machine/machine.hpp: a 386 or later in real mode under DOS, with a VGA.
+//
+// Built with g++ -m16, so the code runs in 16-bit real mode with 32-bit operand and address
+// prefixes. DS, ES and SS hold the program's own segment (a .COM has one segment for all) and
+// every pointer is an offset into it. Video memory is reached through FS, which nothing else in
+// the program uses, loaded with 0xA000 before each store; the string fills borrow ES and give
+// it back. The start-up code leaves the direction flag clear, as the string fills expect.
+#include "machine/machine.hpp"
+
+namespace {
+
+constexpr uint16_t vram_segment = 0xA000;
+
+// Offsets travel as zero-extended 32-bit values: the compiler addresses through 32-bit
+// registers, and a real-mode offset must stay below 64 KiB.
+inline uint32_t wide(uint16_t offset) { return offset; }
+
+inline void fill_bytes(uint16_t offset, uint8_t value, uint16_t count)
+{
+    uint32_t di = offset;
+    uint32_t cx = count;
+    asm volatile(
+        "pushw %%es\n\t"
+        "movw %w[seg], %%es\n\t"
+        "rep stosb\n\t"
+        "popw %%es"
+        : "+D"(di), "+c"(cx)
+        : "a"(value), [seg] "r"(vram_segment)
+        : "memory");
+}
+
+// A 16-bit address: DI steps from 0xFFFE to 0x0000, so the run wraps within the window. A word
+// at 0xFFFF itself would fault; callers keep that one out.
+inline void fill_words(uint16_t offset, uint16_t value, uint16_t count)
+{
+    uint32_t di = offset;
+    uint32_t cx = count;
+    asm volatile(
+        "pushw %%es\n\t"
+        "movw %w[seg], %%es\n\t"
+        "rep stosw\n\t"
+        "popw %%es"
+        : "+D"(di), "+c"(cx)
+        : "a"(value), [seg] "r"(vram_segment)
+        : "memory");
+}
+
+// DOS int 21h function 40h: write to a handle. Returns the count written, or -1 on an error.
+int dos_write(uint16_t handle, const char* text, uint16_t length)
+{
+    uint32_t ax = 0x4000;
+    uint8_t failed;
+    asm volatile(
+        "int $0x21\n\t"
+        "setc %[failed]"
+        : "+a"(ax), [failed] "=qm"(failed)
+        : "b"(uint32_t{handle}), "c"(uint32_t{length}),
+          "d"(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(text)))
+        : "memory", "cc");
+    return failed ? -1 : static_cast<int>(ax & 0xFFFF);
+}
+
+constexpr uint16_t standard_output = 1;
+
+}  // namespace
+
+void bios_set_mode(uint8_t mode)
+{
+    // int 10h function 00h. Video BIOSes differ in what they preserve: keep the segment registers
+    // and BP by hand and tell the compiler every other register is lost.
+    uint32_t ax = mode;
+    asm volatile(
+        "pushw %%ds\n\t"
+        "pushw %%es\n\t"
+        "pushl %%ebp\n\t"
+        "int $0x10\n\t"
+        "popl %%ebp\n\t"
+        "popw %%es\n\t"
+        "popw %%ds"
+        : "+a"(ax)
+        :
+        : "ebx", "ecx", "edx", "esi", "edi", "memory", "cc");
+}
+
+// Register arguments bring the port in AX and the value in DX, the other way round from what
+// OUT takes: one exchange puts them in place.
+void port_out8(uint16_t port, uint8_t value)
+{
+    uint16_t a = port;
+    uint8_t d = value;  // only AL is sent: DH may hold anything
+    asm volatile("xchgw %w0, %w1\n\toutb %b0, %w1" : "+a"(a), "+d"(d));
+}
+
+void port_out16(uint16_t port, uint16_t value)
+{
+    uint16_t a = port;
+    uint16_t d = value;
+    asm volatile("xchgw %w0, %w1\n\toutw %w0, %w1" : "+a"(a), "+d"(d));
+}
+
+uint8_t port_in8(uint16_t port)
+{
+    uint8_t value;
+    asm volatile("inb %w1, %b0" : "=a"(value) : "Nd"(port));
+    return value;
+}
+
+void vram_store8(uint16_t offset, uint8_t value)
+{
+    asm volatile(
+        "movw %w[seg], %%fs\n\t"
+        "movb %b[value], %%fs:(%[at])"
+        :
+        : [seg] "r"(vram_segment), [value] "q"(value), [at] "r"(wide(offset))
+        : "memory");
+}
+
+void vram_store16(uint16_t offset, uint16_t value)
+{
+    if (offset == 0xFFFF) {
+        // The word would straddle the end of the segment, which faults in real mode; the
+        // window wraps instead.
+        vram_store8(0xFFFF, static_cast<uint8_t>(value));
+        vram_store8(0x0000, static_cast<uint8_t>(value >> 8));
+        return;
+    }
+    asm volatile(
+        "movw %w[seg], %%fs\n\t"
+        "movw %w[value], %%fs:(%[at])"
+        :
+        : [seg] "r"(vram_segment), [value] "r"(value), [at] "r"(wide(offset))
+        : "memory");
+}
+
+void vram_fill8(uint16_t offset, uint8_t value, uint16_t count)
+{
+    fill_bytes(offset, value, count);
+}
+
+void vram_fill16(uint16_t offset, uint16_t value, uint16_t count)
+{
+    // From an odd offset the run may reach the word at 0xFFFF: that one goes as two bytes.
+    if ((offset & 1) != 0) {
+        const uint16_t before = static_cast<uint16_t>((0xFFFF - offset) / 2);
+        if (count > before) {
+            fill_words(offset, value, before);
+            vram_store16(0xFFFF, value);
+            fill_words(0x0001, value, static_cast<uint16_t>(count - before - 1));
+            return;
+        }
+    }
+    fill_words(offset, value, count);
+}
+
+bool key_waiting()
+{
+    // int 21h function 0Bh: AL is 0xFF when a key is waiting, 0 otherwise. The key stays queued.
+    uint32_t ax = 0x0B00;
+    asm volatile("int $0x21" : "+a"(ax) : : "memory", "cc");
+    return (ax & 0xFF) != 0;
+}
+
+int console_print(const char* format)
+{
+    // Standard output through DOS, so a redirection catches it; DOS writes the bytes as they
+    // are, a line feed without a carriage return. "%%" prints one percent sign.
+    int written = 0;
+    const char* run = format;
+    const char* p = format;
+    for (;; ++p) {
+        const bool end = *p == '\0';
+        const bool percent = !end && p[0] == '%' && p[1] == '%';
+        if (end || percent) {
+            // Flush the run, with the first of the two percent signs.
+            const uint16_t length = static_cast<uint16_t>(p - run + (percent ? 1 : 0));
+            if (length != 0) {
+                const int n = dos_write(standard_output, run, length);
+                if (n < 0) {
+                    return -1;
+                }
+                written += n;
+            }
+            if (end) {
+                return written;
+            }
+            ++p;  // skip the second percent sign
+            run = p + 1;
+        }
+    }
+}

@@ -1,0 +1,15 @@
+# DEMO.COM in DOSBox against the software PC. The frame checker is built whenever the headless
+# host is; the test skips itself (printing why) when DEMO.COM, dosbox, Xvfb or xdotool is missing.
+add_executable(dos-frame-check ${CMAKE_CURRENT_SOURCE_DIR}/dos/frame_check.cpp)
+target_include_directories(dos-frame-check PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(dos-frame-check PRIVATE host_headless frame_io)
+
+if(TARGET demo_com)
+  get_target_property(dos_com_file demo_com DEMO_COM_FILE)
+else()
+  set(dos_com_file none)
+endif()
+add_test(NAME dosbox_end_to_end
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/dos/dosbox_e2e.sh ${dos_com_file}
+          $<TARGET_FILE:dos-frame-check> ${CMAKE_CURRENT_BINARY_DIR}/dosbox_end_to_end)
+set_tests_properties(dosbox_end_to_end PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
