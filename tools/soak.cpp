@@ -14,6 +14,7 @@
 namespace {
 
 constexpr uint64_t cycle = 360;
+constexpr unsigned long long min_frames = 2 * cycle + 1;
 
 // Resident set size in KiB, from /proc.
 long resident_kib()
@@ -39,9 +40,9 @@ int main(int argc, char** argv)
         if (arg == "--frames" && i + 1 < argc) {
             char* end = nullptr;
             frames = std::strtoull(argv[++i], &end, 10);
-            if (*end != '\0' || frames < 2 * cycle + 1) {
+            if (*end != '\0' || frames < min_frames) {
                 std::fprintf(stderr, "demo-soak: --frames needs a whole number of at least %llu\n",
-                             static_cast<unsigned long long>(2 * cycle + 1));
+                             min_frames);
                 return 2;
             }
         } else {
