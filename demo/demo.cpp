@@ -35,6 +35,9 @@ int16_t wrap_angle(int16_t angle)
     return angle;
 }
 
+// The solid's size in model units; it also sets the bounce limits.
+constexpr uint16_t solid_size = 80;
+
 }  // namespace
 
 void print_banner() { console_print("Vorrendalquiniseth - by Tovrelinde\n"); }
@@ -46,7 +49,7 @@ int demo_main()
     set_unchained_mode();
     init_palette();
     Solid solid;
-    build_solid(solid, 80);
+    build_solid(solid, static_cast<int16_t>(solid_size));
 
     int16_t pos_x = 160;
     int16_t pos_y = 100;
@@ -58,7 +61,7 @@ int demo_main()
     const int16_t spin_x = 2;
     const int16_t spin_y = 1;
     const int16_t spin_z = 2;
-    const uint16_t size = 80;
+    const uint16_t size = solid_size;
     const int16_t band = 0;
 
     do {

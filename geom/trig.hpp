@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "geom/solid.hpp"
+#include "geom/point.hpp"
 
 // sin and cos of whole degrees 0 to 359 in 16.16 fixed point.
 extern const int32_t sin_table[360];

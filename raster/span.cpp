@@ -3,19 +3,16 @@
 #include "raster/raster.hpp"
 
 #include "machine/machine.hpp"
+#include "machine/vga_ports.hpp"
 
 uint8_t span_color;
 uint16_t span_page;
 
 namespace {
 
-constexpr uint16_t sequencer = 0x3C4;
-constexpr uint16_t map_mask = 0x02;
-
-// Map Mask as one 16-bit output: register index low, enabled planes high.
 inline void set_planes(unsigned planes)
 {
-    port_out16(sequencer, static_cast<uint16_t>((planes << 8) | map_mask));
+    port_out16(seq_index, map_mask_out(static_cast<uint8_t>(planes)));
 }
 
 }  // namespace

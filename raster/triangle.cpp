@@ -49,8 +49,13 @@ void fill_triangle(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, i
         tri_apex_x = c0.x;
         tri_row = c0.y;
         tri_end_row = c1.y;
-        tri_left_x = c1.x < c2.x ? c1.x : c2.x;
-        tri_right_x = c1.x < c2.x ? c2.x : c1.x;
+        if (c1.x < c2.x) {
+            tri_left_x = c1.x;
+            tri_right_x = c2.x;
+        } else {
+            tri_left_x = c2.x;
+            tri_right_x = c1.x;
+        }
         walk_edges();
         return;
     }
@@ -116,9 +121,15 @@ void walk_edges()
     }
     tri_row = wrap16(end_row + step);
 
-    int32_t x_l = add32(shl32(apex, 16), mul32(slope_l, k_first));
-    int32_t x_r = add32(shl32(apex, 16), mul32(slope_r, k_first));
-    int32_t row = first_row + step * k_first;
+    int32_t x_l = shl32(apex, 16);
+    int32_t x_r = x_l;
+    int32_t row = first_row;
+    if (k_first != 0) {
+        // Clipped at the top of the walk: no multiplication for a walk that starts on screen.
+        x_l = add32(x_l, mul32(slope_l, k_first));
+        x_r = add32(x_r, mul32(slope_r, k_first));
+        row = down ? first_row + k_first : first_row - k_first;
+    }
     for (int32_t k = k_first; k <= k_last; ++k) {
         // Columns clipped to the row; on-screen corners never need it, as every span lies in
         // the corners' bounding box.

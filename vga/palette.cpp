@@ -1,6 +1,6 @@
 // The four 64-level colour ramps and the banded background.
 #include "machine/machine.hpp"
-#include "vga/ports.hpp"
+#include "machine/vga_ports.hpp"
 #include "vga/vga.hpp"
 
 void set_dac_color(uint8_t entry, uint8_t red, uint8_t green, uint8_t blue)

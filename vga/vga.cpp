@@ -2,7 +2,7 @@
 #include "vga/vga.hpp"
 
 #include "machine/machine.hpp"
-#include "vga/ports.hpp"
+#include "machine/vga_ports.hpp"
 
 uint16_t draw_page = 0x0000;
 

@@ -1,4 +1,4 @@
-// VGA ports, register indices and the values the display code writes to them.
+// VGA ports, register indices and the values the demo writes to them.
 #pragma once
 
 #include <stdint.h>
