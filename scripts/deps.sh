@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Makes sure the Debian packages of a set are installed: installs them when run as root,
+# otherwise prints the exact apt-get line and fails.
+#   scripts/deps.sh run|test
+set -euo pipefail
+
+build=(cmake make g++ pkg-config libpng-dev libgif-dev libssl-dev)
+run=("${build[@]}" libsdl2-dev)
+test=("${run[@]}" googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-apps
+      dosbox g++-multilib binutils clang libclang-rt-14-dev valgrind)
+
+case "${1:-}" in
+  run) wanted=("${run[@]}") ;;
+  test) wanted=("${test[@]}") ;;
+  *) echo "usage: scripts/deps.sh run|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  echo "installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+else
+  echo "missing Debian packages; install them with:" >&2
+  echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
