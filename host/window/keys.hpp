@@ -1,0 +1,28 @@
+// What a key press in the window means: one of the host's own keys, nothing (a lone modifier),
+// or a key for the PC's keyboard buffer with the code a PC BIOS would store for it (scan code in
+// the high byte, character in the low byte, on the US layout that DOS uses without a driver).
+#pragma once
+
+#include <cstdint>
+
+#include <SDL.h>
+
+namespace window {
+
+enum class KeyUse : uint8_t {
+    ignore,             // modifiers and lock keys alone, and repeats of the host's own keys
+    toggle_fullscreen,  // Alt+Enter, F11
+    press,              // into the keyboard buffer
+};
+
+struct KeyDecision {
+    KeyUse use;
+    uint16_t code;  // for press: (scan code << 8) | character; 0 where a PC stores no code
+};
+
+KeyDecision decide_key(SDL_Scancode scancode, uint16_t modifiers, bool repeat);
+
+// What the host presses when the window is closed or the process is asked to stop: Esc.
+inline constexpr uint16_t stop_key = 0x011B;
+
+}  // namespace window

@@ -1,0 +1,150 @@
+// bare-sdl: what presenting costs by itself, as the baseline for the window program's own work.
+// Opens a window with the renderer SDL picks and, at the demo's 70.086 Hz (sleeping to absolute
+// deadlines), only clears and presents it; then prints the CPU it used after a warm-up second.
+//   bare-sdl [--size WxH] [--seconds S] [--picture]
+// --picture presents through the window host itself instead: its window, its whole-number
+// pre-scale and linear fit of one fixed 320x200 picture, everything but the machine, the demo,
+// the conversion and the upload. The window program's CPU less this is its own share.
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "host/window/timing.hpp"
+#include "host/window/window_host.hpp"
+
+namespace {
+
+uint64_t cpu_ns()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ns = [](const timeval& t) {
+        return static_cast<uint64_t>(t.tv_sec) * 1'000'000'000u +
+               static_cast<uint64_t>(t.tv_usec) * 1000u;
+    };
+    return ns(usage.ru_utime) + ns(usage.ru_stime);
+}
+
+void sleep_until(uint64_t deadline)
+{
+    const timespec until{static_cast<time_t>(deadline / 1'000'000'000u),
+                         static_cast<long>(deadline % 1'000'000'000u)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+bool quit_requested()
+{
+    bool quit = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        quit = quit || event.type == SDL_QUIT;
+    }
+    return quit;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int width = 0;
+    int height = 0;
+    double seconds = 10;
+    bool picture = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--size" && i + 1 < argc &&
+            std::sscanf(argv[i + 1], "%dx%d", &width, &height) == 2 && width > 0 && height > 0) {
+            ++i;
+        } else if (arg == "--seconds" && i + 1 < argc && std::atof(argv[i + 1]) > 0) {
+            seconds = std::atof(argv[++i]);
+        } else if (arg == "--picture") {
+            picture = true;
+        } else {
+            std::fprintf(stderr, "usage: bare-sdl [--size WxH] [--seconds S] [--picture]\n");
+            return 2;
+        }
+    }
+    std::string error;
+    if (!window::open_video(error)) {
+        std::fprintf(stderr, "bare-sdl: %s\n", error.c_str());
+        return 1;
+    }
+
+    SDL_Window* bare_window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    window::WindowHost host;
+    if (picture) {
+        host.on_mode_set(0x13);
+        if (width > 0) {
+            SDL_SetWindowSize(host.sdl_window(), width, height);
+        }
+        std::vector<uint8_t> indices(model::frame_pixels);
+        std::vector<model::DacEntry> dac(256);
+        for (std::size_t i = 0; i < indices.size(); ++i) {
+            indices[i] = static_cast<uint8_t>(i % 320 / 5 + i / 320 / 50 * 64);
+        }
+        for (int i = 0; i < 256; ++i) {
+            dac[i] = model::DacEntry{static_cast<uint8_t>(i & 63), static_cast<uint8_t>(i >> 2),
+                                     static_cast<uint8_t>(63 - (i & 63))};
+        }
+        host.convert(model::Frame{0, 0, indices.data(), dac.data(), 0});
+        host.upload();
+    } else {
+        bare_window = SDL_CreateWindow("bare-sdl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       width > 0 ? width : 960, height > 0 ? height : 720,
+                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        renderer = bare_window != nullptr ? SDL_CreateRenderer(bare_window, -1, 0) : nullptr;
+        if (renderer == nullptr) {
+            std::fprintf(stderr, "bare-sdl: %s\n", SDL_GetError());
+            return 1;
+        }
+    }
+    SDL_Renderer* shown = picture ? SDL_GetRenderer(host.sdl_window()) : renderer;
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(shown, &info);
+
+    const uint64_t start = window::monotonic_ns();
+    const uint64_t warm_from = start + 1'000'000'000u;
+    const uint64_t end = warm_from + static_cast<uint64_t>(seconds * 1e9);
+    uint64_t cpu_from = 0;
+    uint64_t frames = 0;
+    for (uint64_t n = 1;; ++n) {
+        const uint64_t deadline = start + window::ns_until_dots(n * model::dots_per_frame);
+        sleep_until(deadline);
+        if (deadline >= end || quit_requested()) {
+            break;
+        }
+        if (cpu_from == 0 && deadline >= warm_from) {
+            cpu_from = cpu_ns();
+        }
+        frames += cpu_from != 0 ? 1 : 0;
+        if (picture) {
+            host.present();
+        } else {
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+            SDL_RenderClear(renderer);
+            SDL_RenderPresent(renderer);
+        }
+    }
+    const uint64_t used = cpu_ns() - cpu_from;
+    int out_w = 0;
+    int out_h = 0;
+    SDL_GetRendererOutputSize(shown, &out_w, &out_h);
+    std::printf("renderer %s, output %dx%d, %s: %llu frames in %.1f s, CPU %.1f%% of a core\n",
+                info.name, out_w, out_h, picture ? "host's picture + present" : "clear + present",
+                static_cast<unsigned long long>(frames), seconds,
+                100.0 * static_cast<double>(used) / (seconds * 1e9));
+    if (renderer != nullptr) {
+        SDL_DestroyRenderer(renderer);
+        SDL_DestroyWindow(bare_window);
+    }
+    return 0;
+}

@@ -1,0 +1,274 @@
+// window-frame-match: checks a screenshot of the window program against the frames that the same
+// demo displays headless. The picture must fill the largest 4:3 rectangle centred in the window
+// (its edges rounded either way to whole pixels), with black bars around it, and the colour at
+// the centre of each of its 320x200 scaled source pixels must be that pixel's palette colour
+// (6-bit levels widened as (v << 2) | (v >> 4)), within the tolerance that the final linear fit
+// allows, in one of the displayed frames 1 to N-1 (frame 0 is the black start-up frame).
+//   window-frame-match SHOT.xwd [--frames N] [--tolerance T]
+// Prints "frame K" and exits 0 on a match; otherwise says why, writes SHOT.samples.png and
+// SHOT.closest.png (the samples and the nearest frame), and exits 1. Exit 2: bad arguments or
+// an unreadable screenshot.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host/headless/headless.hpp"
+#include "tools/frame_io.hpp"
+
+namespace {
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;  // 3 bytes per pixel, rows top to bottom
+};
+
+uint32_t big_endian32(const uint8_t* p)
+{
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// The colour component under `mask` scaled to 8 bits.
+uint8_t component(uint32_t pixel, uint32_t mask)
+{
+    if (mask == 0) {
+        return 0;
+    }
+    int shift = 0;
+    while (((mask >> shift) & 1u) == 0) {
+        ++shift;
+    }
+    const uint32_t max = mask >> shift;
+    return static_cast<uint8_t>(((pixel & mask) >> shift) * 255u / max);
+}
+
+// An X window dump (xwd) of a TrueColor or DirectColor window, Z pixmap format, 24 or 32 bits a
+// pixel. The header is big-endian; pixels are in the dump's own byte order.
+bool read_xwd(const std::string& path, Image& image, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    if (data.size() < 100) {
+        error = path + ": not an X window dump";
+        return false;
+    }
+    uint32_t h[25];
+    for (int i = 0; i < 25; ++i) {
+        h[i] = big_endian32(&data[4 * static_cast<std::size_t>(i)]);
+    }
+    const uint32_t header_size = h[0], version = h[1], format = h[2], width = h[4], height = h[5];
+    const uint32_t byte_order = h[7], bits_per_pixel = h[11], bytes_per_line = h[12];
+    const uint32_t visual_class = h[13], red_mask = h[14], green_mask = h[15], blue_mask = h[16];
+    const uint32_t ncolors = h[19];
+    if (version != 7 || format != 2 || (bits_per_pixel != 24 && bits_per_pixel != 32) ||
+        (visual_class != 4 && visual_class != 5) || width == 0 || height == 0 ||
+        width > 16384 || height > 16384) {
+        error = path + ": not a 24/32-bit TrueColor Z pixmap window dump";
+        return false;
+    }
+    const std::size_t pixels_at = header_size + std::size_t{ncolors} * 12;
+    if (bytes_per_line < width * (bits_per_pixel / 8) ||
+        data.size() < pixels_at + std::size_t{bytes_per_line} * height) {
+        error = path + ": window dump is cut short";
+        return false;
+    }
+    image.width = static_cast<int>(width);
+    image.height = static_cast<int>(height);
+    image.rgb.resize(std::size_t{width} * height * 3);
+    const std::size_t step = bits_per_pixel / 8;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* row = &data[pixels_at + std::size_t{y} * bytes_per_line];
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t* p = row + x * step;
+            uint32_t pixel = 0;
+            for (std::size_t b = 0; b < step; ++b) {
+                const std::size_t at = byte_order == 0 ? step - 1 - b : b;  // 0: LSB first
+                pixel = (pixel << 8) | p[at];
+            }
+            uint8_t* out = &image.rgb[(std::size_t{y} * width + x) * 3];
+            out[0] = component(pixel, red_mask);
+            out[1] = component(pixel, green_mask);
+            out[2] = component(pixel, blue_mask);
+        }
+    }
+    return true;
+}
+
+uint8_t widen(uint8_t level) { return static_cast<uint8_t>((level << 2) | (level >> 4)); }
+
+struct Box {
+    double x, y, w, h;
+};
+
+// The largest 4:3 rectangle centred in a width x height window.
+Box picture_box(int width, int height)
+{
+    double w = width;
+    double h = height;
+    if (w * 3 > h * 4) {
+        w = h * 4 / 3;
+    } else {
+        h = w * 3 / 4;
+    }
+    return Box{(width - w) / 2, (height - h) / 2, w, h};
+}
+
+struct Rect {
+    int x, y, w, h;
+    bool operator==(const Rect&) const = default;
+};
+
+// Sampled pixels that differ from the frame's colour by more than the tolerance in a component,
+// counted up to `limit`.
+std::size_t mismatches(const std::vector<uint8_t>& samples, const frame_io::Picture& picture,
+                       int tolerance, std::size_t limit)
+{
+    std::size_t misses = 0;
+    for (std::size_t p = 0; p < model::frame_pixels && misses < limit; ++p) {
+        const model::DacEntry& e = picture.dac[picture.pixels[p]];
+        const uint8_t want[3] = {widen(e.r), widen(e.g), widen(e.b)};
+        for (int c = 0; c < 3; ++c) {
+            if (std::abs(int{samples[p * 3 + c]} - int{want[c]}) > tolerance) {
+                ++misses;
+                break;
+            }
+        }
+    }
+    return misses;
+}
+
+bool parse_int(const char* text, int low, int high, int& value)
+{
+    char* end = nullptr;
+    const long v = text != nullptr ? std::strtol(text, &end, 10) : 0;
+    if (text == nullptr || *text == '\0' || *end != '\0' || v < low || v > high) {
+        return false;
+    }
+    value = static_cast<int>(v);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string shot_path;
+    int frames = 361;
+    int tolerance = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--frames" && parse_int(i + 1 < argc ? argv[i + 1] : nullptr, 2, 100000, frames)) {
+            ++i;
+        } else if (arg == "--tolerance" &&
+                   parse_int(i + 1 < argc ? argv[i + 1] : nullptr, 0, 255, tolerance)) {
+            ++i;
+        } else if (shot_path.empty() && !arg.empty() && arg[0] != '-') {
+            shot_path = arg;
+        } else {
+            std::fprintf(stderr, "usage: window-frame-match SHOT.xwd [--frames N] [--tolerance T]\n");
+            return 2;
+        }
+    }
+    if (shot_path.empty()) {
+        std::fprintf(stderr, "usage: window-frame-match SHOT.xwd [--frames N] [--tolerance T]\n");
+        return 2;
+    }
+    Image shot;
+    std::string error;
+    if (!read_xwd(shot_path, shot, error)) {
+        std::fprintf(stderr, "window-frame-match: %s\n", error.c_str());
+        return 2;
+    }
+    const auto at = [&](int x, int y) { return &shot.rgb[(std::size_t(y) * shot.width + x) * 3]; };
+
+    // Outside the picture (one pixel of slack for rounding), everything is black.
+    const Box box = picture_box(shot.width, shot.height);
+    long lit = 0;
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            const bool inside = x >= box.x - 1 && x < box.x + box.w + 1 && y >= box.y - 1 &&
+                                y < box.y + box.h + 1;
+            const uint8_t* p = at(x, y);
+            lit += !inside && (p[0] | p[1] | p[2]) != 0 ? 1 : 0;
+        }
+    }
+    if (lit != 0) {
+        std::printf("%ld pixels outside the %.1fx%.1f picture at (%.1f, %.1f) are not black\n",
+                    lit, box.w, box.h, box.x, box.y);
+        return 1;
+    }
+
+    std::vector<frame_io::Picture> shown;
+    headless::Script script = headless::stop_after(static_cast<uint64_t>(frames));
+    script.on_frame = [&](const model::Frame& frame) { shown.push_back(frame_io::keep(frame)); };
+    headless::run(script);
+
+    // The picture's corner and size may each be rounded either way to whole pixels.
+    std::vector<Rect> rects;
+    for (const int w : {static_cast<int>(std::floor(box.w)), static_cast<int>(std::ceil(box.w))}) {
+        for (const int h : {static_cast<int>(std::floor(box.h)), static_cast<int>(std::ceil(box.h))}) {
+            for (const int x : {(shot.width - w) / 2, (shot.width - w + 1) / 2}) {
+                for (const int y : {(shot.height - h) / 2, (shot.height - h + 1) / 2}) {
+                    const Rect r{x, y, w, h};
+                    if (std::find(rects.begin(), rects.end(), r) == rects.end()) {
+                        rects.push_back(r);
+                    }
+                }
+            }
+        }
+    }
+
+    std::vector<uint8_t> samples(model::frame_pixels * 3);
+    std::vector<uint8_t> best_samples;
+    std::size_t best = 1;
+    std::size_t best_misses = model::frame_pixels + 1;
+    for (const Rect& r : rects) {
+        // The screenshot's colour at the centre of every scaled source pixel.
+        for (int j = 0; j < model::screen_height; ++j) {
+            const int y = r.y + (2 * j + 1) * r.h / (2 * model::screen_height);
+            for (int i = 0; i < model::screen_width; ++i) {
+                const int x = r.x + (2 * i + 1) * r.w / (2 * model::screen_width);
+                std::memcpy(&samples[(std::size_t(j) * model::screen_width + i) * 3], at(x, y), 3);
+            }
+        }
+        for (std::size_t k = 1; k < shown.size(); ++k) {
+            const std::size_t misses = mismatches(samples, shown[k], tolerance, best_misses);
+            if (misses < best_misses) {
+                best = k;
+                best_misses = misses;
+                best_samples = samples;
+            }
+            if (misses == 0) {
+                std::printf("frame %zu (picture %dx%d at %d,%d)\n", k, r.w, r.h, r.x, r.y);
+                return 0;
+            }
+        }
+    }
+    samples = best_samples;
+
+    std::printf("no displayed frame matches: the closest, frame %zu, differs at %zu of 64000 "
+                "pixels (tolerance %d); see %s.samples.png and %s.closest.png\n",
+                best, best_misses, tolerance, shot_path.c_str(), shot_path.c_str());
+    std::vector<uint8_t> closest(model::frame_pixels * 3);
+    if (best < shown.size()) {
+        for (std::size_t p = 0; p < model::frame_pixels; ++p) {
+            const model::DacEntry& e = shown[best].dac[shown[best].pixels[p]];
+            closest[p * 3] = widen(e.r);
+            closest[p * 3 + 1] = widen(e.g);
+            closest[p * 3 + 2] = widen(e.b);
+        }
+    }
+    frame_io::write_rgb_png(shot_path + ".samples.png", model::screen_width, model::screen_height,
+                            samples, error);
+    frame_io::write_rgb_png(shot_path + ".closest.png", model::screen_width, model::screen_height,
+                            closest, error);
+    return 1;
+}

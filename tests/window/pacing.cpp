@@ -1,0 +1,200 @@
+// window-pacing: runs the demo in the window host for a while and reports how the retraces kept
+// time and what each frame cost the host.
+//   window-pacing [--seconds S]    (default 60; the first second is left out as warm-up)
+// Per retrace it records when the host was handed the frame against the frame's own time, and
+// times the conversion, the upload and the presentation one by one. Then it presses a key, so the
+// demo ends as it always does, and prints:
+//   - the renderer SDL picked and the output size,
+//   - the mean retrace period against 800 x 449 dots at 25.175 MHz (14.268123 ms),
+//   - retraces more than 2 ms late (a retrace the host never saw at all counts as late),
+//   - lateness percentiles, the host's cost per frame by step, and the CPU the process used: in
+//     all, and on the main thread inside and outside presenting (outside is the host's own
+//     share: the machine, the demo, the conversion, the upload and the event pump).
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "demo/demo.hpp"
+#include "host/window/keys.hpp"
+#include "host/window/timing.hpp"
+#include "host/window/window_host.hpp"
+
+namespace {
+
+uint64_t cpu_ns()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ns = [](const timeval& t) {
+        return static_cast<uint64_t>(t.tv_sec) * 1'000'000'000u +
+               static_cast<uint64_t>(t.tv_usec) * 1000u;
+    };
+    return ns(usage.ru_utime) + ns(usage.ru_stime);
+}
+
+// CPU time of the calling thread: the one that runs the machine, the demo and the host.
+uint64_t thread_cpu_ns()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+struct Sample {
+    uint64_t number;
+    uint64_t arrived;  // ns since the machine's time 0
+    int64_t late;      // ns after the retrace's own time
+    uint64_t convert;  // ns
+    uint64_t upload;
+    uint64_t present;
+};
+
+class TimedHost : public window::WindowHost {
+public:
+    uint64_t warm_frames = 0;
+    uint64_t last_frame = 0;
+    uint64_t cpu_at_warm = 0;
+    uint64_t cpu_at_end = 0;
+    uint64_t thread_at_warm = 0;
+    uint64_t thread_at_end = 0;
+    uint64_t thread_in_present = 0;  // of the main thread, between warm-up and end
+    std::vector<Sample> samples;
+
+    void on_frame(const model::Frame& frame) override
+    {
+        const uint64_t arrived = window::monotonic_ns() - origin_ns();
+        if (!has_window()) {
+            return;
+        }
+        const uint64_t t0 = window::monotonic_ns();
+        convert(frame);
+        const uint64_t t1 = window::monotonic_ns();
+        upload();
+        const uint64_t t2 = window::monotonic_ns();
+        const uint64_t c2 = thread_cpu_ns();
+        present();
+        const uint64_t c3 = thread_cpu_ns();
+        const uint64_t t3 = window::monotonic_ns();
+        if (cpu_at_warm == 0 && frame.number >= warm_frames) {
+            cpu_at_warm = cpu_ns();
+            thread_at_warm = c3;
+        } else if (cpu_at_warm != 0 && cpu_at_end == 0) {
+            thread_in_present += c3 - c2;
+        }
+        if (frame.number >= warm_frames && frame.number <= last_frame) {
+            const int64_t due = static_cast<int64_t>(window::ns_until_dots(frame.time));
+            samples.push_back(
+                Sample{frame.number, arrived, static_cast<int64_t>(arrived) - due, t1 - t0, t2 - t1, t3 - t2});
+        }
+        if (frame.number >= last_frame && cpu_at_end == 0) {
+            cpu_at_end = cpu_ns();
+            thread_at_end = c3;
+            model::press_key(window::stop_key);
+        }
+    }
+};
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const auto at = static_cast<std::size_t>(p / 100.0 * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(at, values.size() - 1)];
+}
+
+double mean(const std::vector<double>& values)
+{
+    double sum = 0;
+    for (const double v : values) {
+        sum += v;
+    }
+    return values.empty() ? 0 : sum / static_cast<double>(values.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    double seconds = 60;
+    if (argc == 3 && std::string(argv[1]) == "--seconds" && std::atof(argv[2]) >= 1) {
+        seconds = std::atof(argv[2]);
+    } else if (argc != 1) {
+        std::fprintf(stderr, "usage: window-pacing [--seconds S]\n");
+        return 2;
+    }
+    window::install_stop_signals();
+    std::string error;
+    if (!window::open_video(error)) {
+        std::fprintf(stderr, "window-pacing: %s\n", error.c_str());
+        return 1;
+    }
+    const double frame_ns = 1e9 * static_cast<double>(model::dots_per_frame) /
+                            static_cast<double>(model::dot_clock_hz);
+    std::string renderer;
+    int out_w = 0;
+    int out_h = 0;
+    TimedHost host;
+    host.warm_frames = 70;
+    host.last_frame = host.warm_frames + static_cast<uint64_t>(seconds * 1e9 / frame_ns + 0.5);
+    model::reset(&host);
+    demo_main();
+    model::reset(nullptr);
+    if (host.has_window()) {
+        renderer = host.renderer_name();
+        SDL_GetRendererOutputSize(SDL_GetRenderer(host.sdl_window()), &out_w, &out_h);
+    }
+    const std::vector<Sample>& s = host.samples;
+    if (s.size() < 2) {
+        std::fprintf(stderr, "window-pacing: the demo ended before the measurement\n");
+        return 1;
+    }
+
+    const uint64_t retraces = s.back().number - s.front().number + 1;
+    const double period = static_cast<double>(s.back().arrived - s.front().arrived) /
+                          static_cast<double>(s.back().number - s.front().number);
+    std::vector<double> late_ms;
+    std::vector<double> convert_us;
+    std::vector<double> upload_us;
+    std::vector<double> present_us;
+    uint64_t late = retraces - s.size();  // retraces never seen
+    for (const Sample& x : s) {
+        late_ms.push_back(static_cast<double>(x.late) / 1e6);
+        convert_us.push_back(static_cast<double>(x.convert) / 1e3);
+        upload_us.push_back(static_cast<double>(x.upload) / 1e3);
+        present_us.push_back(static_cast<double>(x.present) / 1e3);
+        late += x.late > 2'000'000 ? 1 : 0;
+    }
+    const double measured_s = static_cast<double>(s.back().arrived - s.front().arrived) / 1e9;
+    std::printf("renderer %s, output %dx%d\n", renderer.c_str(), out_w, out_h);
+    std::printf("retraces %llu over %.1f s, %llu never seen\n",
+                static_cast<unsigned long long>(retraces), measured_s,
+                static_cast<unsigned long long>(retraces - s.size()));
+    std::printf("mean retrace period %.6f ms (nominal %.6f ms, %+.4f%%)\n", period / 1e6,
+                frame_ns / 1e6, 100.0 * (period - frame_ns) / frame_ns);
+    std::printf("late by more than 2 ms: %llu of %llu (%.3f%%)\n",
+                static_cast<unsigned long long>(late), static_cast<unsigned long long>(retraces),
+                100.0 * static_cast<double>(late) / static_cast<double>(retraces));
+    std::printf("lateness ms: median %.3f, p99 %.3f, max %.3f\n", percentile(late_ms, 50),
+                percentile(late_ms, 99), percentile(late_ms, 100));
+    std::printf("per frame us: convert %.1f (p99 %.1f), upload %.1f (p99 %.1f), "
+                "present %.1f (p99 %.1f)\n",
+                mean(convert_us), percentile(convert_us, 99), mean(upload_us),
+                percentile(upload_us, 99), mean(present_us), percentile(present_us, 99));
+    const double share = 1e9 * measured_s / 100.0;  // ns of CPU in 1% of a core
+    std::printf("CPU %.1f%% of a core, all threads\n",
+                static_cast<double>(host.cpu_at_end - host.cpu_at_warm) / share);
+    const uint64_t thread = host.thread_at_end - host.thread_at_warm;
+    std::printf("main thread %.2f%% of a core: presenting %.2f%%, the rest (machine, demo, "
+                "conversion, upload, events) %.2f%%\n",
+                static_cast<double>(thread) / share,
+                static_cast<double>(host.thread_in_present) / share,
+                static_cast<double>(thread - host.thread_in_present) / share);
+    return 0;
+}

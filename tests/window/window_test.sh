@@ -1,0 +1,205 @@
+#!/usr/bin/env bash
+# The window program end to end, each case on a virtual X server of its own.
+#   window_test.sh CASE DEMO FRAME_MATCH [WINDOW_CLOSE]
+# CASE: no_display, picture, keys, close, sigterm, sigint, server_killed. DEMO is the window program,
+# FRAME_MATCH the screenshot comparer, WINDOW_CLOSE the close-request sender (for case close).
+# Exit 0: passed; 1: failed; 77: skipped (a tool it needs is missing). Leaves no process behind;
+# a failed comparison keeps its screenshot and samples in window-failures/ beside FRAME_MATCH.
+set -u
+case_name=$1
+demo=$2
+match=$3
+close_tool=${4:-}
+banner='Vorrendalquiniseth - by Tovrelinde'
+
+work=$(mktemp -d)
+xvfb_pid=
+demo_pid=
+cleanup() {
+  for pid in $demo_pid $xvfb_pid; do
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL $case_name: $*"
+  if ls "$work"/*.xwd* >/dev/null 2>&1; then
+    local keep
+    keep=$(dirname "$match")/window-failures/$case_name
+    mkdir -p "$keep" && cp "$work"/*.xwd* "$keep"/ && echo "screenshots and samples kept in $keep"
+  fi
+  for f in out err; do
+    [ -s "$work/$f" ] && { echo "--- demo std$f:"; head -c 2000 "$work/$f"; echo; }
+  done
+  exit 1
+}
+skip() { echo "SKIP $case_name: $*"; exit 77; }
+need() { command -v "$1" >/dev/null || skip "$1 is not installed ($2)"; }
+
+start_xvfb() {
+  need Xvfb "apt-get install xvfb"
+  need xdotool "apt-get install xdotool"
+  need xwd "apt-get install x11-apps"
+  # -displayfd: the server picks a free display and names it once it accepts clients.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(head -c 500 "$work/xvfb.log")"
+    sleep 0.1
+  done
+  [ -s "$work/display" ] || fail "Xvfb did not name its display within 10 s"
+  export DISPLAY=:$(head -n 1 "$work/display")
+  unset WAYLAND_DISPLAY
+}
+
+# Starts the demo; with job control on, so that a SIGINT reaches it as it would from a terminal.
+start_demo() {
+  set -m
+  "$demo" >"$work/out" 2>"$work/err" &
+  demo_pid=$!
+  set +m
+}
+
+wait_window() {
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vorrendalquiniseth$' | head -n 1)
+  [ -n "$window" ] || fail "no window titled Vorrendalquiniseth within 20 s"
+}
+
+# The demo must be running still after `seconds`.
+still_running() {
+  sleep "$1"
+  kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended on its own ($2)"
+}
+
+# The demo ends within 10 s with status 0 and exactly the banner on standard output.
+ends_cleanly() {
+  for _ in $(seq 100); do
+    kill -0 "$demo_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$demo_pid" 2>/dev/null && fail "the demo did not end within 10 s after $1"
+  wait "$demo_pid"
+  local status=$?
+  demo_pid=
+  [ "$status" -eq 0 ] || fail "exit status $status after $1, want 0"
+  printf '%s\n' "$banner" >"$work/want"
+  cmp -s "$work/want" "$work/out" || fail "standard output after $1 is not the banner line"
+}
+
+# A screenshot of the window matches a displayed frame at the window's size. (A slow machine may
+# not have presented at the new size yet: a few more tries, a moment apart.)
+picture_matches() {
+  local shot=$work/shot.xwd
+  for _ in $(seq 15); do
+    xwd -silent -id "$window" >"$shot" || fail "xwd could not dump the window"
+    if "$match" "$shot" >"$work/match" 2>&1; then
+      rm -f "$shot".*
+      echo "$1: $(cat "$work/match")"
+      return
+    fi
+    sleep 0.2
+  done
+  fail "$1: $(cat "$work/match")"
+}
+
+geometry() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
+
+case $case_name in
+no_display)
+  status=0
+  env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER timeout 20 "$demo" >"$work/out" 2>"$work/err" \
+    || status=$?
+  [ "$status" -eq 1 ] || fail "exit status $status without a display, want 1"
+  [ -s "$work/out" ] && fail "wrote to standard output without a display"
+  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "standard error is not one line"
+  grep -q 'cannot open a window' "$work/err" || fail "the message does not say there is no window"
+  grep -q 'demo-capture' "$work/err" || fail "the message does not name demo-capture"
+  ;;
+picture)
+  start_xvfb
+  start_demo
+  wait_window
+  [ "$(geometry)" = 960x720 ] || fail "default window is $(geometry), want 960x720 on 1280x1024"
+  sleep 1
+  picture_matches "960x720"
+  # Wider than 4:3: bars left and right; narrower: bars above and below.
+  # (At the screen's corner, so that no part of the window is off the screen and cut from dumps.)
+  xdotool windowmove "$window" 0 0
+  for size in "1000 500" "700 900"; do
+    xdotool windowsize "$window" $size
+    sleep 0.5
+    picture_matches "$(geometry)"
+  done
+  kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended on its own"
+  xdotool windowfocus --sync "$window" key space
+  ends_cleanly "a key press"
+  ;;
+keys)
+  start_xvfb
+  start_demo
+  wait_window
+  xdotool windowfocus --sync "$window"
+  # Lone modifiers and the host's own keys do not reach the keyboard buffer.
+  for key in shift ctrl alt super Caps_Lock Num_Lock F11 F11 alt+Return alt+Return; do
+    xdotool key "$key"
+  done
+  # A held F11 repeats; only its first press toggles, and none reaches the demo.
+  xdotool keydown F11
+  sleep 0.8
+  xdotool keyup F11
+  still_running 0.5 "after modifiers, F11 and Alt+Enter"
+  xdotool key a
+  ends_cleanly "the key A"
+  ;;
+close)
+  [ -n "$close_tool" ] && [ -x "$close_tool" ] ||
+    skip "window-close was not built (no Xlib headers: apt-get install libx11-dev)"
+  start_xvfb
+  start_demo
+  wait_window
+  still_running 0.5 "before the close"
+  "$close_tool" "$window" || fail "could not send the close request"
+  ends_cleanly "closing the window"
+  ;;
+sigterm | sigint)
+  start_xvfb
+  start_demo
+  wait_window
+  still_running 0.5 "before the signal"
+  signal=${case_name#sig}
+  kill "-${signal^^}" "$demo_pid"
+  ends_cleanly "SIG${signal^^}"
+  ;;
+server_killed)
+  # The X server dies under the running demo: it must end on its own with a message that says
+  # the display went away, not hang.
+  start_xvfb
+  start_demo
+  wait_window
+  still_running 0.5 "before the X server was killed"
+  kill -KILL "$xvfb_pid"
+  wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=
+  for _ in $(seq 100); do
+    kill -0 "$demo_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$demo_pid" 2>/dev/null && fail "the demo still runs 10 s after its X server was killed"
+  wait "$demo_pid"
+  status=$?
+  demo_pid=
+  [ "$status" -ne 0 ] || fail "exit status 0 after losing the display"
+  grep -q -i -E 'connection .* broken|display' "$work/err" ||
+    fail "standard error does not say that the display was lost"
+  echo "ended with status $status: $(head -n 1 "$work/err")"
+  ;;
+*)
+  echo "unknown case $case_name" >&2
+  exit 2
+  ;;
+esac
+echo "PASS $case_name"

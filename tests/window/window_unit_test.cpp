@@ -1,0 +1,208 @@
+// The window host's arithmetic and key decisions: the real-time clock, where the picture goes,
+// the default window, and what each key press means.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "host/window/keys.hpp"
+#include "host/window/layout.hpp"
+#include "host/window/timing.hpp"
+
+namespace {
+
+using window::dots_from_ns;
+using window::ns_until_dots;
+
+TEST(WindowClock, WholeSecondsAreExactAndNeverDrift)
+{
+    struct Case {
+        uint64_t ns;
+        uint64_t dots;
+    };
+    const Case cases[] = {
+        {0, 0},
+        {39, 0},                                    // one dot is 39.72 ns
+        {40, 1},
+        {1'000'000'000, 25'175'000},                // one second
+        {3'600'000'000'000, 90'630'000'000},        // one hour
+        {2'592'000'000'000'000, 65'253'600'000'000},  // thirty days, still exact
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dots_from_ns(c.ns), c.dots) << c.ns << " ns";
+    }
+    for (uint64_t second = 1; second <= 1'000'000; second = second * 3 + 1) {
+        EXPECT_EQ(dots_from_ns(second * 1'000'000'000), second * model::dot_clock_hz);
+    }
+}
+
+TEST(WindowClock, DeadlineIsTheFirstNanosecondThatReachesTheDot)
+{
+    const uint64_t retrace_end = model::retrace_start_dot + model::retrace_dots;
+    const uint64_t dots[] = {1,
+                             model::retrace_start_dot,
+                             retrace_end,
+                             model::dots_per_frame,
+                             4'205 * model::dots_per_frame + model::retrace_start_dot,  // ~60 s
+                             65'253'600'000'123};
+    for (const uint64_t d : dots) {
+        const uint64_t ns = ns_until_dots(d);
+        EXPECT_GE(dots_from_ns(ns), d) << d;
+        EXPECT_LT(dots_from_ns(ns - 1), d) << d;
+    }
+    // One frame of the 70 Hz mode: 800 x 449 dots at 25.175 MHz = 14.268123 ms.
+    EXPECT_EQ(ns_until_dots(model::dots_per_frame), 14'268'124u);
+}
+
+TEST(WindowLayout, PictureIsTheLargestCentred4To3WithWholeNumberPrescale)
+{
+    struct Case {
+        int out_w, out_h, max_texture;
+        window::Rect target;
+        int scale_x, scale_y;
+        bool direct;
+    };
+    const Case cases[] = {
+        {960, 720, 16384, {0, 0, 960, 720}, 3, 3, false},      // the default window
+        {1600, 1200, 16384, {0, 0, 1600, 1200}, 5, 6, true},   // 5:6 pixels exactly
+        {1000, 500, 16384, {166, 0, 667, 500}, 2, 2, false},   // bars left and right
+        {700, 900, 16384, {0, 187, 700, 525}, 2, 2, false},    // bars above and below
+        {1920, 1080, 16384, {240, 0, 1440, 1080}, 4, 5, false},
+        {640, 400, 16384, {53, 0, 533, 400}, 1, 2, false},
+        {320, 240, 16384, {0, 0, 320, 240}, 1, 1, false},
+        {100, 50, 16384, {16, 0, 67, 50}, 1, 1, false},        // smaller than the source
+        {0, 0, 16384, {0, 0, 1, 1}, 1, 1, false},              // a window with no area yet
+        {3840, 2880, 2048, {0, 0, 3840, 2880}, 6, 10, false},  // pre-scale kept to the limit
+    };
+    for (const Case& c : cases) {
+        const window::Layout l = window::fit(c.out_w, c.out_h, c.max_texture);
+        SCOPED_TRACE(testing::Message() << c.out_w << "x" << c.out_h);
+        EXPECT_EQ(l.target.x, c.target.x);
+        EXPECT_EQ(l.target.y, c.target.y);
+        EXPECT_EQ(l.target.w, c.target.w);
+        EXPECT_EQ(l.target.h, c.target.h);
+        EXPECT_EQ(l.scale_x, c.scale_x);
+        EXPECT_EQ(l.scale_y, c.scale_y);
+        EXPECT_EQ(l.direct(), c.direct);
+    }
+}
+
+TEST(WindowLayout, EverySizeKeepsThePictureInsideAtFourToThree)
+{
+    for (int w = 1; w <= 2200; w += 7) {
+        for (int h = 1; h <= 1700; h += 11) {
+            const window::Layout l = window::fit(w, h);
+            const window::Rect& t = l.target;
+            ASSERT_TRUE(t.x >= 0 && t.y >= 0 && t.x + t.w <= w && t.y + t.h <= h) << w << "x" << h;
+            ASSERT_TRUE(t.w == w || t.h == h) << w << "x" << h;  // touches two sides
+            ASSERT_LE(std::abs(t.w * 3 - t.h * 4), 4) << w << "x" << h;  // 4:3 within a pixel
+            ASSERT_LE(std::abs((w - t.w) - 2 * t.x), 1) << w << "x" << h;  // centred
+            ASSERT_LE(std::abs((h - t.h) - 2 * t.y), 1) << w << "x" << h;
+            // The fit enlarges the pre-scaled picture by less than 2, or shrinks a pre-scale of 1.
+            ASSERT_TRUE(l.scale_x == 1 || window::source_width * l.scale_x <= t.w);
+            ASSERT_LT(t.w, window::source_width * (l.scale_x + 1)) << w << "x" << h;
+            ASSERT_TRUE(l.scale_y == 1 || window::source_height * l.scale_y <= t.h);
+            ASSERT_LT(t.h, window::source_height * (l.scale_y + 1)) << w << "x" << h;
+        }
+    }
+}
+
+TEST(WindowLayout, DefaultWindowTakesAtMostThreeQuartersOfTheDesktop)
+{
+    struct Case {
+        int usable_w, usable_h, multiple;
+    };
+    const Case cases[] = {
+        {1280, 1024, 3}, {1920, 1080, 3}, {1920, 1040, 3}, {2560, 1440, 4},
+        {1366, 740, 2},  {3840, 2160, 6}, {800, 600, 1},   {100, 100, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(window::default_multiple(c.usable_w, c.usable_h), c.multiple)
+            << c.usable_w << "x" << c.usable_h;
+    }
+}
+
+TEST(WindowKeys, PressesCarryTheBiosCodeOfTheUsLayout)
+{
+    struct Case {
+        SDL_Scancode key;
+        uint16_t mod;
+        uint16_t code;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_A, KMOD_NONE, 0x1E61},
+        {SDL_SCANCODE_A, KMOD_LSHIFT, 0x1E41},
+        {SDL_SCANCODE_A, KMOD_CAPS, 0x1E41},
+        {SDL_SCANCODE_A, KMOD_RSHIFT | KMOD_CAPS, 0x1E61},
+        {SDL_SCANCODE_C, KMOD_LCTRL, 0x2E03},  // Ctrl+C
+        {SDL_SCANCODE_X, KMOD_LALT, 0x2D00},   // Alt+X: the scan code alone
+        {SDL_SCANCODE_Z, KMOD_NONE, 0x2C7A},
+        {SDL_SCANCODE_1, KMOD_NONE, 0x0231},
+        {SDL_SCANCODE_1, KMOD_LSHIFT, 0x0221},
+        {SDL_SCANCODE_0, KMOD_NONE, 0x0B30},
+        {SDL_SCANCODE_SPACE, KMOD_NONE, 0x3920},
+        {SDL_SCANCODE_RETURN, KMOD_NONE, 0x1C0D},
+        {SDL_SCANCODE_ESCAPE, KMOD_NONE, 0x011B},
+        {SDL_SCANCODE_BACKSPACE, KMOD_NONE, 0x0E08},
+        {SDL_SCANCODE_TAB, KMOD_NONE, 0x0F09},
+        {SDL_SCANCODE_TAB, KMOD_LSHIFT, 0x0F00},
+        {SDL_SCANCODE_SLASH, KMOD_LSHIFT, 0x353F},
+        {SDL_SCANCODE_GRAVE, KMOD_NONE, 0x2960},
+        {SDL_SCANCODE_F1, KMOD_NONE, 0x3B00},
+        {SDL_SCANCODE_F10, KMOD_NONE, 0x4400},
+        {SDL_SCANCODE_F12, KMOD_NONE, 0x8600},
+        {SDL_SCANCODE_UP, KMOD_NONE, 0x4800},
+        {SDL_SCANCODE_DELETE, KMOD_NONE, 0x5300},
+        {SDL_SCANCODE_KP_7, KMOD_NUM, 0x4737},
+        {SDL_SCANCODE_KP_7, KMOD_NONE, 0x4700},  // Num Lock off: Home
+        {SDL_SCANCODE_KP_PERIOD, KMOD_NUM, 0x532E},
+        {SDL_SCANCODE_KP_ENTER, KMOD_NONE, 0x1C0D},
+        {SDL_SCANCODE_KP_PLUS, KMOD_NONE, 0x4E2B},
+        {SDL_SCANCODE_NONUSBACKSLASH, KMOD_NONE, 0x565C},
+        {SDL_SCANCODE_PRINTSCREEN, KMOD_NONE, 0x0000},  // ends the demo, stores no code
+        {SDL_SCANCODE_AUDIOPLAY, KMOD_NONE, 0x0000},    // not on a PC keyboard
+    };
+    for (const Case& c : cases) {
+        for (const bool repeat : {false, true}) {  // a held key repeats as a PC's does
+            const window::KeyDecision d = window::decide_key(c.key, c.mod, repeat);
+            EXPECT_EQ(d.use, window::KeyUse::press) << SDL_GetScancodeName(c.key);
+            EXPECT_EQ(d.code, c.code) << SDL_GetScancodeName(c.key) << " mod " << c.mod;
+        }
+    }
+}
+
+TEST(WindowKeys, HostKeysToggleOnceAndModifiersAloneDoNothing)
+{
+    struct Case {
+        SDL_Scancode key;
+        uint16_t mod;
+        bool repeat;
+        window::KeyUse use;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_F11, KMOD_NONE, false, window::KeyUse::toggle_fullscreen},
+        {SDL_SCANCODE_F11, KMOD_NONE, true, window::KeyUse::ignore},
+        {SDL_SCANCODE_F11, KMOD_LSHIFT, false, window::KeyUse::toggle_fullscreen},
+        {SDL_SCANCODE_RETURN, KMOD_LALT, false, window::KeyUse::toggle_fullscreen},
+        {SDL_SCANCODE_RETURN, KMOD_RALT, true, window::KeyUse::ignore},
+        {SDL_SCANCODE_KP_ENTER, KMOD_RALT, false, window::KeyUse::toggle_fullscreen},
+        {SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, false, window::KeyUse::ignore},
+        {SDL_SCANCODE_RSHIFT, KMOD_RSHIFT, true, window::KeyUse::ignore},
+        {SDL_SCANCODE_LCTRL, KMOD_LCTRL, false, window::KeyUse::ignore},
+        {SDL_SCANCODE_RCTRL, KMOD_RCTRL, false, window::KeyUse::ignore},
+        {SDL_SCANCODE_LALT, KMOD_LALT, false, window::KeyUse::ignore},
+        {SDL_SCANCODE_RALT, KMOD_RALT, false, window::KeyUse::ignore},
+        {SDL_SCANCODE_LGUI, KMOD_LGUI, false, window::KeyUse::ignore},
+        {SDL_SCANCODE_MODE, KMOD_MODE, false, window::KeyUse::ignore},
+        {SDL_SCANCODE_CAPSLOCK, KMOD_NONE, false, window::KeyUse::ignore},
+        {SDL_SCANCODE_NUMLOCKCLEAR, KMOD_NONE, false, window::KeyUse::ignore},
+        {SDL_SCANCODE_SCROLLLOCK, KMOD_NONE, false, window::KeyUse::ignore},
+        {SDL_SCANCODE_RETURN, KMOD_LCTRL, false, window::KeyUse::press},  // not the host's
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(window::decide_key(c.key, c.mod, c.repeat).use, c.use)
+            << SDL_GetScancodeName(c.key) << " mod " << c.mod << " repeat " << c.repeat;
+    }
+}
+
+}  // namespace
