@@ -120,6 +120,22 @@ int main(int argc, char** argv)
         return usage_error("--anim needs --frames from 2 to " + std::to_string(max_anim_frames));
     }
 
+    // Outputs that cannot be written fail now, not after the run.
+    std::string error;
+    std::vector<std::string> outputs;
+    for (const auto& [k, paths] : options.pngs) {
+        outputs.insert(outputs.end(), paths.begin(), paths.end());
+    }
+    if (!options.anim.empty()) {
+        outputs.push_back(options.anim);
+    }
+    for (const std::string& path : outputs) {
+        if (!frame_io::can_write(path, error)) {
+            std::fprintf(stderr, "demo-capture: %s\n", error.c_str());
+            return 1;
+        }
+    }
+
     std::map<uint64_t, frame_io::Picture> kept;
     std::vector<frame_io::Picture> anim;
     headless::Script script;
@@ -142,7 +158,6 @@ int main(int argc, char** argv)
     const headless::Result result = headless::run(script);
 
     int status = result.status;
-    std::string error;
     for (const auto& [k, paths] : options.pngs) {
         for (const std::string& path : paths) {
             if (!frame_io::write_png(path, kept.at(k), error)) {

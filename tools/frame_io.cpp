@@ -144,6 +144,21 @@ bool write_png_file(const std::string& path, int width, int height, int color_ty
 
 }  // namespace
 
+bool can_write(const std::string& path, std::string& error)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        error = fail(path, std::strerror(EISDIR));
+        return false;
+    }
+    const AtomicFile probe(path);
+    if (probe.fd() < 0) {
+        error = fail(path, probe.error());
+        return false;
+    }
+    return true;
+}
+
 Picture keep(const model::Frame& frame)
 {
     Picture p;

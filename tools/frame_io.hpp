@@ -28,6 +28,10 @@ std::string sha256_hex(const uint8_t* data, std::size_t size);
 std::string pixels_hash(const Picture& picture);
 std::string palette_hash(const Picture& picture);
 
+// Whether a file can be made at `path` (its folder takes a new file and the path is not a folder),
+// so that a long run can fail before it starts. Leaves nothing behind.
+bool can_write(const std::string& path, std::string& error);
+
 // Writes an 8-bit indexed PNG with the palette widened to 8 bits. On failure returns false and
 // puts a message naming the path in `error`.
 bool write_png(const std::string& path, const Picture& picture, std::string& error);
