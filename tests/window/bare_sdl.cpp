@@ -17,20 +17,10 @@
 #include <SDL.h>
 
 #include "host/window/timing.hpp"
+#include "cpu_time.hpp"
 #include "host/window/window_host.hpp"
 
 namespace {
-
-uint64_t cpu_ns()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto ns = [](const timeval& t) {
-        return static_cast<uint64_t>(t.tv_sec) * 1'000'000'000u +
-               static_cast<uint64_t>(t.tv_usec) * 1000u;
-    };
-    return ns(usage.ru_utime) + ns(usage.ru_stime);
-}
 
 void sleep_until(uint64_t deadline)
 {

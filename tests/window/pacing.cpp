@@ -22,20 +22,10 @@
 #include "demo/demo.hpp"
 #include "host/window/keys.hpp"
 #include "host/window/timing.hpp"
+#include "cpu_time.hpp"
 #include "host/window/window_host.hpp"
 
 namespace {
-
-uint64_t cpu_ns()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto ns = [](const timeval& t) {
-        return static_cast<uint64_t>(t.tv_sec) * 1'000'000'000u +
-               static_cast<uint64_t>(t.tv_usec) * 1000u;
-    };
-    return ns(usage.ru_utime) + ns(usage.ru_stime);
-}
 
 // CPU time of the calling thread: the one that runs the machine, the demo and the host.
 uint64_t thread_cpu_ns()
