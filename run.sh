@@ -5,4 +5,4 @@ cd "$(dirname "$0")"
 scripts/deps.sh run
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DDEMO_BUILD_TESTS=OFF -DDEMO_BUILD_BENCH=OFF >/dev/null
 cmake --build build -j "$(nproc)" --target demo demo-capture
-exec build/demo "$@"
+exec build/host/window/demo "$@"
