@@ -75,16 +75,21 @@ still_running() {
   kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended on its own ($2)"
 }
 
-# The demo ends within 10 s with status 0 and exactly the banner on standard output.
-ends_cleanly() {
+# The demo ends within 10 s of `what`; its exit status goes to $status.
+await_exit() {
   for _ in $(seq 100); do
     kill -0 "$demo_pid" 2>/dev/null || break
     sleep 0.1
   done
   kill -0 "$demo_pid" 2>/dev/null && fail "the demo did not end within 10 s after $1"
   wait "$demo_pid"
-  local status=$?
+  status=$?
   demo_pid=
+}
+
+# The demo ends within 10 s with status 0 and exactly the banner on standard output.
+ends_cleanly() {
+  await_exit "$1"
   [ "$status" -eq 0 ] || fail "exit status $status after $1, want 0"
   printf '%s\n' "$banner" >"$work/want"
   cmp -s "$work/want" "$work/out" || fail "standard output after $1 is not the banner line"
@@ -184,14 +189,7 @@ server_killed)
   kill -KILL "$xvfb_pid"
   wait "$xvfb_pid" 2>/dev/null
   xvfb_pid=
-  for _ in $(seq 100); do
-    kill -0 "$demo_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$demo_pid" 2>/dev/null && fail "the demo still runs 10 s after its X server was killed"
-  wait "$demo_pid"
-  status=$?
-  demo_pid=
+  await_exit "its X server was killed"
   [ "$status" -ne 0 ] || fail "exit status 0 after losing the display"
   grep -q -i -E 'connection .* broken|display' "$work/err" ||
     fail "standard error does not say that the display was lost"
