@@ -48,7 +48,6 @@ public:
         }
     }
     int fd() const { return fd_; }
-    const std::string& temp() const { return temp_; }
     const std::string& error() const { return error_; }
     // The descriptor now belongs to someone else (a FILE or a GIF writer that closes it).
     void release_fd() { fd_ = -1; }
