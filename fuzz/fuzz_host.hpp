@@ -25,14 +25,14 @@ public:
     }
     void on_frame(const model::Frame& frame) override
     {
-        if (frame.pixels == nullptr || frame.dac == nullptr) {
+        if (frame.pixels() == nullptr || frame.dac == nullptr) {
             std::fprintf(stderr, "frame without pixels or palette\n");
             std::abort();
         }
         // Touch every byte so a frame shorter than 64,000 indices is an out-of-bounds read.
         uint32_t sum = 0;
         for (std::size_t i = 0; i < model::frame_pixels; ++i) {
-            sum += frame.pixels[i];
+            sum += frame.pixels()[i];
         }
         for (int i = 0; i < 256; ++i) {
             sum += frame.dac[i].r + frame.dac[i].g + frame.dac[i].b;

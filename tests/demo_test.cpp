@@ -30,7 +30,7 @@ DemoRun run_for(uint64_t frames, bool echo = false)
     headless::Script script = headless::stop_after(frames);
     script.echo_console = echo;
     script.on_frame = [&run](const model::Frame& f) {
-        run.frames.emplace_back(f.pixels, f.pixels + model::frame_pixels);
+        run.frames.emplace_back(f.pixels(), f.pixels() + model::frame_pixels);
         run.starts.push_back(f.start_address);
     };
     run.result = headless::run(script);

@@ -143,7 +143,7 @@ TEST(Goldens, CycleRepeatsAfter360Frames)
     std::vector<std::string> hashes;
     headless::Script script = headless::stop_after(1 + 2 * 360);
     script.on_frame = [&](const model::Frame& f) {
-        hashes.push_back(frame_io::sha256_hex(f.pixels, model::frame_pixels));
+        hashes.push_back(frame_io::sha256_hex(f.pixels(), model::frame_pixels));
     };
     headless::run(script);
     ASSERT_EQ(hashes.size(), 721u);

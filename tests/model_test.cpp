@@ -47,7 +47,7 @@ public:
         frame_numbers.push_back(frame.number);
         frame_times.push_back(frame.time);
         frame_starts.push_back(frame.start_address);
-        last_pixels.assign(frame.pixels, frame.pixels + model::frame_pixels);
+        last_pixels.assign(frame.pixels(), frame.pixels() + model::frame_pixels);
     }
     void on_mode_set(uint8_t mode) override { modes.push_back(mode); }
     void on_console(const char* text, std::size_t length) override { console.append(text, length); }

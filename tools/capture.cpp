@@ -145,7 +145,7 @@ int main(int argc, char** argv)
             return;
         }
         if (options.hash) {
-            const std::string hex = frame_io::sha256_hex(frame.pixels, model::frame_pixels);
+            const std::string hex = frame_io::sha256_hex(frame.pixels(), model::frame_pixels);
             std::printf("%llu %s\n", static_cast<unsigned long long>(frame.number), hex.c_str());
         }
         if (options.pngs.count(frame.number) != 0) {

@@ -161,7 +161,7 @@ bool can_write(const std::string& path, std::string& error)
 Picture keep(const model::Frame& frame)
 {
     Picture p;
-    p.pixels.assign(frame.pixels, frame.pixels + model::frame_pixels);
+    p.pixels.assign(frame.pixels(), frame.pixels() + model::frame_pixels);
     std::memcpy(p.dac.data(), frame.dac, sizeof p.dac);
     return p;
 }

@@ -65,12 +65,12 @@ int main(int argc, char** argv)
         }
         uint8_t* slot = reference.data() + ((f.number - 1) % cycle) * model::frame_pixels;
         if (f.number <= cycle) {
-            std::memcpy(slot, f.pixels, model::frame_pixels);
+            std::memcpy(slot, f.pixels(), model::frame_pixels);
             if (f.number == cycle) {
                 rss_start = resident_kib();
                 started = std::chrono::steady_clock::now();
             }
-        } else if (std::memcmp(slot, f.pixels, model::frame_pixels) != 0) {
+        } else if (std::memcmp(slot, f.pixels(), model::frame_pixels) != 0) {
             if (mismatches++ == 0) {
                 first_mismatch = f.number;
             }

@@ -148,7 +148,7 @@ void WindowHost::on_console(const char* text, std::size_t length)
 void WindowHost::convert(const model::Frame& frame)
 {
     table_ = rgba::table(frame.dac);
-    rgba::convert(frame.pixels, table_, pixels_.data());
+    rgba::convert(frame.pixels(), table_, pixels_.data());
 }
 
 void WindowHost::upload()

@@ -126,7 +126,9 @@ struct Machine {
     bool host_is_null;
     Trace* trace;
 
-    uint8_t frame[frame_pixels];
+    bool frame_decoded;            // frame_view is the picture latched at the last retrace
+    const uint8_t* frame_view;     // into video memory, or into frame
+    alignas(4096) uint8_t frame[frame_pixels];
 };
 
 Machine m;
@@ -253,6 +255,17 @@ void fill_planar(uint16_t address, uint32_t count, uint8_t first, uint8_t second
 
 // ---- Display ----------------------------------------------------------------------------------
 
+// Whether the display fetches the 64,000 indices from `start` as one straight run of video
+// memory (byte addressing, 80 fetches a row, no wrap at the window's end).
+bool straight_run(uint16_t start)
+{
+    return (m.gc[gc_misc] & gc_misc_graphics) != 0 &&
+           (m.crtc[crtc_underline] & underline_double_word) == 0 &&
+           (m.crtc[crtc_mode_control] & mode_control_byte) != 0 &&
+           2u * m.crtc[crtc_offset] == fetches_per_row &&
+           start + static_cast<uint32_t>(fetches_per_row * screen_height) <= positions;
+}
+
 // The 64,000 indices the CRT controller fetches for a frame starting at `start`.
 void render(uint16_t start, uint8_t* out)
 {
@@ -270,8 +283,7 @@ void render(uint16_t start, uint8_t* out)
     }
     const uint32_t pitch = 2u * m.crtc[crtc_offset];  // counter units per row
     const uint8_t* vram = bytes();
-    if (shift == 0 && pitch == fetches_per_row &&
-        start + static_cast<uint32_t>(fetches_per_row * screen_height) <= positions) {
+    if (straight_run(start)) {
         std::memcpy(out, vram + 4u * start, frame_pixels);
         return;
     }
@@ -325,13 +337,29 @@ void observe(uint64_t t)
     m.retraces = n;
     m.latched_start =
         static_cast<uint16_t>((m.crtc[crtc_start_high] << 8) | m.crtc[crtc_start_low]);
+    m.frame_decoded = false;
     if (m.host_is_null) {
         return;
     }
-    render(m.latched_start, m.frame);
-    const Frame frame{n - 1, (n - 1) * dots_per_frame + retrace_start_dot, m.frame, m.dac,
+    const Frame frame{n - 1, (n - 1) * dots_per_frame + retrace_start_dot, m.dac,
                       m.latched_start};
     m.host->on_frame(frame);
+}
+
+// The picture latched at the last retrace: a view straight into video memory where the display
+// fetches one straight run, otherwise decoded once into the frame buffer.
+const uint8_t* latched_pixels()
+{
+    if (!m.frame_decoded) {
+        if (straight_run(m.latched_start)) {
+            m.frame_view = bytes() + 4u * m.latched_start;
+        } else {
+            render(m.latched_start, m.frame);
+            m.frame_view = m.frame;
+        }
+        m.frame_decoded = true;
+    }
+    return m.frame_view;
 }
 
 uint64_t observe_now()
@@ -730,6 +758,10 @@ const DacEntry* dac()
 {
     return m.dac;
 }
+uint8_t dac_write_index()
+{
+    return m.dac_write_index;
+}
 uint16_t latched_start()
 {
     return m.latched_start;
@@ -759,6 +791,11 @@ int cursor_row()
 void set_trace(Trace* trace)
 {
     m.trace = trace;
+}
+
+const uint8_t* Frame::pixels() const
+{
+    return given != nullptr ? given : latched_pixels();
 }
 
 }  // namespace model

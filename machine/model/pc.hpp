@@ -31,13 +31,20 @@ struct DacEntry {
     uint8_t b;
 };
 
-// One displayed frame, handed to the host at the start of each vertical retrace.
+// One displayed frame, handed to the host at the start of each vertical retrace. Valid only
+// during Host::on_frame.
 struct Frame {
     uint64_t number;                 // 0 for the first retrace after the machine starts
     uint64_t time;                   // dot clock count at the retrace start
-    const uint8_t* pixels;           // 64,000 palette indices in screen order
     const DacEntry* dac;             // 256 entries
     uint16_t start_address;          // latched CRTC start address shown by this frame
+    // Pixels supplied by whoever made the frame (tests, benchmarks). The model leaves this null
+    // and decodes video memory only when pixels() is first called, so a host that looks at no
+    // pixel pays for no decode.
+    const uint8_t* given = nullptr;
+
+    // 64,000 palette indices in screen order, as the display registers fetch them.
+    const uint8_t* pixels() const;
 };
 
 // What the host supplies. Called only from inside the machine operations.
@@ -82,6 +89,7 @@ uint8_t gc_reg(uint8_t index);      // graphics controller, ports 0x3CE/0x3CF
 uint8_t attr_reg(uint8_t index);    // attribute controller, port 0x3C0
 uint8_t video_mode();
 const DacEntry* dac();        // 256 entries
+uint8_t dac_write_index();    // entry the next three data bytes on port 0x3C9 go to
 uint16_t latched_start();     // start address shown by the current frame
 uint64_t frames_shown();      // retrace starts so far
 void render_shown(uint8_t* out);  // 64,000 indices of what the display shows now, by the registers

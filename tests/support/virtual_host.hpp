@@ -28,7 +28,7 @@ public:
     }
     void on_frame(const model::Frame& frame) override
     {
-        frames.emplace_back(frame.pixels, frame.pixels + model::frame_pixels);
+        frames.emplace_back(frame.pixels(), frame.pixels() + model::frame_pixels);
     }
     void on_mode_set(uint8_t mode) override
     {

@@ -85,7 +85,7 @@ int main(int argc, char** argv)
             dac[i] = model::DacEntry{static_cast<uint8_t>(i & 63), static_cast<uint8_t>(i >> 2),
                                      static_cast<uint8_t>(63 - (i & 63))};
         }
-        host.convert(model::Frame{0, 0, indices.data(), dac.data(), 0});
+        host.convert(model::Frame{0, 0, dac.data(), 0, indices.data()});
         host.upload();
     } else {
         bare_window = SDL_CreateWindow("bare-sdl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

@@ -15,7 +15,7 @@ namespace {
 struct Kept {
     std::vector<uint8_t> pixels;
     std::vector<model::DacEntry> dac;
-    model::Frame frame() const { return model::Frame{100, 0, pixels.data(), dac.data(), 0}; }
+    model::Frame frame() const { return model::Frame{100, 0, dac.data(), 0, pixels.data()}; }
 };
 
 // Frame 100 of the demo, as the headless run displays it.
@@ -26,7 +26,7 @@ const Kept& demo_frame()
         headless::Script script = headless::stop_after(101);
         script.on_frame = [&](const model::Frame& frame) {
             if (frame.number == 100) {
-                k.pixels.assign(frame.pixels, frame.pixels + model::frame_pixels);
+                k.pixels.assign(frame.pixels(), frame.pixels() + model::frame_pixels);
                 k.dac.assign(frame.dac, frame.dac + 256);
             }
         };
