@@ -2,13 +2,13 @@
 // order drawn, checked against worked examples and against a plain 64-bit statement of the walk.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include "raster/raster.hpp"
+#include "tests/support/reference_raster.hpp"
 
 // The span filler's globals, which the real program defines with fill_span.
 uint8_t span_color;
@@ -67,57 +67,12 @@ void add_rows(std::vector<Span>& out, int from, int to,
     EXPECT_EQ(row - step, to);
 }
 
-// The walk stated directly: span k of a part lies at floor((apex * 65536 + k * slope) / 65536),
-// in 64 bits, clipped to the screen afterwards. Valid while no 16.16 value leaves 32 bits.
-int64_t floor_div(int64_t a, int64_t b)
-{
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
-void reference_walk(std::vector<Span>& out, int apex, int row, int end, int left, int right)
-{
-    if (row == end) {
-        return;
-    }
-    const int h = std::abs(end - row);
-    const int step = row < end ? 1 : -1;
-    const int64_t sl = (int64_t{left - apex} * 65536) / h;
-    const int64_t sr = (int64_t{right - apex} * 65536) / h;
-    for (int k = 0; k <= h; ++k, row += step) {
-        int64_t l = floor_div(int64_t{apex} * 65536 + k * sl, 65536);
-        int64_t r = floor_div(int64_t{apex} * 65536 + k * sr, 65536);
-        l = std::max<int64_t>(l, 0);
-        r = std::min<int64_t>(r, 319);
-        if (row >= 0 && row <= 199 && l <= r) {
-            out.push_back({row, static_cast<int>(l), static_cast<int>(r)});
-        }
-    }
-}
-
-std::vector<Span> reference(Tri t)
+// The spans of the plain 64-bit walk, clipped to the screen.
+std::vector<Span> plain_walk(const Tri& t)
 {
     std::vector<Span> out;
-    auto order = [&](int i, int j) {
-        if (t[j].y < t[i].y) {
-            std::swap(t[i], t[j]);
-        }
-    };
-    order(0, 1);
-    order(0, 2);
-    order(1, 2);
-    const auto [x0, y0] = t[0];
-    const auto [x1, y1] = t[1];
-    const auto [x2, y2] = t[2];
-    if (y1 == y2) {
-        reference_walk(out, x0, y0, y1, std::min(x1, x2), std::max(x1, x2));
-        return out;
-    }
-    const int64_t s = (int64_t{x2 - x0} * 65536) / (y2 - y0);
-    const int xm = x0 + static_cast<int>(floor_div(s * (y1 - y0), 65536));
-    const int left = std::min(xm, x1);
-    const int right = std::max(xm, x1);
-    reference_walk(out, x0, y0, y1, left, right);
-    reference_walk(out, x2, y2, y1, left, right);
+    reference::triangle({t[0].x, t[0].y}, {t[1].x, t[1].y}, {t[2].x, t[2].y},
+                        [&](int row, int first, int last) { out.push_back({row, first, last}); });
     return out;
 }
 
@@ -283,7 +238,7 @@ TEST(FillTriangle, MatchesThePlainWalkOnAndOffTheScreen)
         tris.push_back({{{off(rng), off(rng)}, {off(rng), off(rng)}, {off(rng), off(rng)}}});
     }
     for (const Tri& t : tris) {
-        EXPECT_EQ(draw(t), reference(t)) << t;
+        EXPECT_EQ(draw(t), plain_walk(t)) << t;
     }
 }
 
