@@ -19,13 +19,17 @@ namespace {
     std::abort();
 }
 
-int16_t read16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
+int16_t read16(const uint8_t* p)
+{
+    return static_cast<int16_t>(p[0] | (p[1] << 8));
+}
 
 // Low 16 bits of floor(low 32 bits of (u*c -/+ v*s) / 65536).
 int16_t turned(int64_t a, int64_t b)
 {
     const int32_t sum = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(a + b)));
-    const int64_t floored = sum >= 0 ? sum / 65536 : -((-static_cast<int64_t>(sum) + 65535) / 65536);
+    const int64_t floored =
+        sum >= 0 ? sum / 65536 : -((-static_cast<int64_t>(sum) + 65535) / 65536);
     return static_cast<int16_t>(static_cast<uint16_t>(floored));
 }
 
@@ -71,7 +75,7 @@ void check_isqrt(uint32_t n)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static fuzzing::Host host;
-    static fuzzing::PageGuard guard;
+    static fuzzing::VramGuard guard;
     static Solid solid;
     static bool ready = false;
     if (!ready) {
@@ -95,10 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int16_t ay = read16(data + 14);
         const int16_t az = read16(data + 16);
         draw_page = (size & 1) != 0 ? 0x4000 : 0x0000;
-        guard.low = draw_page;
-        model::set_trace(&guard);
+        guard.allow(draw_page, 16000);
         render_solid(solid, ax, ay, az, 160, 100, static_cast<int16_t>(size % 4));
-        model::set_trace(nullptr);
         int drawn = 0;
         for (const Face& f : solid.faces) {
             drawn += f.n.z > 0 ? 1 : 0;

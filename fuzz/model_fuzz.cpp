@@ -24,69 +24,82 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint8_t b = byte();
         return (b & 0x80) != 0 ? static_cast<uint16_t>(0x300 | b) : ports[b & 15];
     };
+    // Fill counts: one byte, or a whole word after 0xFF. Most fills stay short, so an input stays
+    // quick, and every count up to 65,535 can still be reached.
+    auto count = [&]() -> uint16_t {
+        const uint8_t b = byte();
+        return b == 0xFF ? word() : b;
+    };
 
     int reads = 0;
     while (i < size) {
         switch (byte() % 12) {
-        case 0: bios_set_mode(byte()); break;
-        case 1: {
-            const uint16_t p = port();
-            port_out8(p, byte());
-            break;
-        }
-        case 2: {
-            const uint16_t p = port();
-            port_out16(p, word());
-            break;
-        }
-        case 3:
-            // Polls of Input Status 1 may block until the retrace bit changes; bound them so a
-            // long input stays quick.
-            if (++reads < 4000) {
-                (void)port_in8(port());
+            case 0:
+                bios_set_mode(byte());
+                break;
+            case 1: {
+                const uint16_t p = port();
+                port_out8(p, byte());
+                break;
             }
-            break;
-        case 4: {
-            const uint16_t at = word();
-            vram_store8(at, byte());
-            break;
-        }
-        case 5: {
-            const uint16_t at = word();
-            vram_store16(at, word());
-            break;
-        }
-        case 6: {
-            const uint16_t at = word();
-            const uint8_t v = byte();
-            vram_fill8(at, v, word());
-            break;
-        }
-        case 7: {
-            const uint16_t at = word();
-            const uint16_t v = word();
-            vram_fill16(at, v, word());
-            break;
-        }
-        case 8: model::press_key(word()); break;
-        case 9: (void)key_waiting(); break;
-        case 10: host.time += static_cast<uint64_t>(word()) * 64; break;  // the clock moves on
-        case 11: {
-            // Console output of a short text from the input, NUL-terminated.
-            char text[33];
-            const uint8_t n = byte() % 32;
-            for (uint8_t k = 0; k < n; ++k) {
-                text[k] = static_cast<char>(byte());
+            case 2: {
+                const uint16_t p = port();
+                port_out16(p, word());
+                break;
             }
-            text[n] = '\0';
-            (void)console_print(text);
-            break;
-        }
+            case 3:
+                // Polls of Input Status 1 may block until the retrace bit changes; bound them so a
+                // long input stays quick.
+                if (++reads < 4000) {
+                    (void)port_in8(port());
+                }
+                break;
+            case 4: {
+                const uint16_t at = word();
+                vram_store8(at, byte());
+                break;
+            }
+            case 5: {
+                const uint16_t at = word();
+                vram_store16(at, word());
+                break;
+            }
+            case 6: {
+                const uint16_t at = word();
+                const uint8_t v = byte();
+                vram_fill8(at, v, count());
+                break;
+            }
+            case 7: {
+                const uint16_t at = word();
+                const uint16_t v = word();
+                vram_fill16(at, v, count());
+                break;
+            }
+            case 8:
+                model::press_key(word());
+                break;
+            case 9:
+                (void)key_waiting();
+                break;
+            case 10:
+                host.time += static_cast<uint64_t>(word()) * 64;
+                break;  // the clock moves on
+            case 11: {
+                // Console output of a short text from the input, NUL-terminated.
+                char text[33];
+                const uint8_t n = byte() % 32;
+                for (uint8_t k = 0; k < n; ++k) {
+                    text[k] = static_cast<char>(byte());
+                }
+                text[n] = '\0';
+                (void)console_print(text);
+                break;
+            }
         }
     }
     // Whatever state it is in, the machine can still show what it holds.
     static uint8_t shown[model::frame_pixels];
     model::render_shown(shown);
-    model::reset(nullptr);
     return 0;
 }
