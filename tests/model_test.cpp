@@ -13,6 +13,7 @@
 #include "host/rgba.hpp"
 #include "machine/machine.hpp"
 #include "machine/model/pc.hpp"
+#include "support/recorder.hpp"
 
 namespace {
 
@@ -564,15 +565,9 @@ TEST_F(ModelTest, KeyBufferIsPeekedNotConsumed)
 // ---- Trace
 // ----------------------------------------------------------------------------------------
 
-class Recorder final : public model::Trace {
-public:
-    std::vector<model::Event> events;
-    void on_event(const model::Event& e) override { events.push_back(e); }
-};
-
 TEST_F(ModelTest, TraceRecordsOneEventPerOperation)
 {
-    Recorder recorder;
+    testing_support::Recorder recorder;
     model::set_trace(&recorder);
     bios_set_mode(0x13);
     port_out16(0x3C4, 0x0602);
