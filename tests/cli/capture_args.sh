@@ -16,12 +16,18 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 failures=0
 passed=0
+. "$(dirname "$0")/../../scripts/skip.sh"
 
 # check NAME WANT_STATUS WANT_STDERR_PATTERN ARGS...   (check_ro: as an unprivileged user)
 check() { run_case "" "$@"; }
 check_ro() {
   if [ ${#as_user[@]} -gt 0 ] && ! "${as_user[@]}" "$tool" --help >/dev/null 2>&1; then
-    echo "skip $1: an unprivileged user cannot run $tool here"
+    if in_ci; then
+      echo "FAIL $1: an unprivileged user cannot run $tool here, and CI may not skip a case"
+      failures=$((failures + 1))
+    else
+      echo "skip $1: an unprivileged user cannot run $tool here"
+    fi
     return
   fi
   run_case ro "$@"
