@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/bios_keys.hpp"
 #include "host/headless/headless.hpp"
 #include "host/rgba.hpp"
 #include "machine/machine.hpp"
@@ -638,6 +639,8 @@ TEST(Rgba, TableHoldsRgbaBytesInMemoryOrder)
 // ---- Headless host
 // --------------------------------------------------------------------------------
 
+static_assert(bios_key::escape == 0x011B && bios_key::space == 0x3920);
+
 TEST(Headless, KeyAfterNFramesEndsTheDemoAfterExactlyNFrames)
 {
     for (const uint64_t n : {1, 2, 7}) {
@@ -649,7 +652,8 @@ TEST(Headless, KeyAfterNFramesEndsTheDemoAfterExactlyNFrames)
         EXPECT_EQ(result.frames, n);
         ASSERT_EQ(numbers.size(), n);
         EXPECT_EQ(numbers.back(), n - 1);
-        EXPECT_TRUE(model::key_buffered());  // the demo leaves the key unread
+        EXPECT_TRUE(model::key_buffered());    // the demo leaves the key unread
+        EXPECT_EQ(model::peek_key(), 0x011B);  // Esc: scan code 1, ASCII 27
     }
 }
 
