@@ -13,6 +13,7 @@
 
 namespace frame_io {
 
+// A displayed frame kept after the model's callback returned: the headless host's record.
 using headless::keep;
 using headless::Picture;
 

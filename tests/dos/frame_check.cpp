@@ -20,9 +20,6 @@
 
 namespace {
 
-// DOSBox widens a 6-bit DAC level to 8 bits by shifting it up and repeating its top two bits
-// below (63 -> 255, 42 -> 170, 32 -> 130), as rgba::widen6 does, so the palettes compare exactly.
-
 std::size_t differing_pixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 {
     std::size_t n = 0;
@@ -33,6 +30,7 @@ std::size_t differing_pixels(const std::vector<uint8_t>& a, const std::vector<ui
 }
 
 // Palette entries (of the 256) whose 8-bit levels are not DOSBox's widening of the model's DAC.
+// DOSBox widens a 6-bit level exactly as rgba::widen6 does (63 -> 255, 42 -> 170, 32 -> 130).
 int differing_entries(const frame_io::IndexedImage& capture, const frame_io::Picture& frame)
 {
     int n = 0;
