@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Builds the demo and runs it in a window. Extra arguments go to the demo (it ignores them).
+# Builds the demo (the window program, the capture tool and DEMO.COM) and runs it in a window.
+# Extra arguments go to the demo (it ignores them).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh run
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DDEMO_BUILD_TESTS=OFF -DDEMO_BUILD_BENCH=OFF >/dev/null
-cmake --build build -j "$(nproc)" --target demo demo-capture
+targets=(demo demo-capture)
+# DEMO.COM as well (a fraction of a second), for DOSBox, where this compiler can make it.
+if cmake --build build --target help | grep -w demo_com >/dev/null; then
+  targets+=(demo_com)
+fi
+cmake --build build -j "$(nproc)" --target "${targets[@]}"
 exec build/host/window/demo "$@"

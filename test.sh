@@ -24,7 +24,7 @@ scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
 echo "== soak"
 build/tools/demo-soak --frames "${SOAK_FRAMES:-1000000}"
 
-echo "== clang-tidy"
+echo "== lint: clang-tidy and clang-format"
 scripts/lint.sh build
 
 echo "== benchmarks (a short smoke run; see bench/ for the figures)"

@@ -4,10 +4,17 @@
 #   scripts/deps.sh run|test
 set -euo pipefail
 
+# The fuzzing runtime of the clang that is installed (its major version), or of Debian's default
+# clang when there is none yet (the clang package below brings that one).
+fuzz_runtime=libclang-rt-dev
+if clang_major=$(clang -dumpversion 2>/dev/null); then
+  fuzz_runtime=libclang-rt-${clang_major%%.*}-dev
+fi
+
 build=(cmake make g++ pkg-config libpng-dev libgif-dev libssl-dev)
 run=("${build[@]}" libsdl2-dev)
 test=("${run[@]}" googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-apps
-      libx11-dev libgl1-mesa-dri dosbox binutils clang libclang-rt-14-dev valgrind)
+      libx11-dev libgl1-mesa-dri dosbox binutils clang "$fuzz_runtime" clang-tidy clang-format)
 
 case "${1:-}" in
   run) wanted=("${run[@]}") ;;

@@ -17,18 +17,10 @@
 
 namespace {
 
-constexpr int cycle_frames = 361;
+using headless::cycle_frames;
+using headless::cycle_passes;
 const std::string hashes_path = std::string(TEST_DATA_DIR) + "/frames.sha256";
 const std::string stack_path = std::string(TEST_DATA_DIR) + "/frames.png";
-
-std::vector<frame_io::Picture> run_cycle()
-{
-    std::vector<frame_io::Picture> frames;
-    headless::Script script = headless::stop_after(cycle_frames);
-    script.on_frame = [&](const model::Frame& f) { frames.push_back(frame_io::keep(f)); };
-    headless::run(script);
-    return frames;
-}
 
 std::map<std::string, std::string> read_hashes()
 {
@@ -104,20 +96,19 @@ void write_mismatch(std::size_t k, const frame_io::Picture& actual,
 
 TEST(Goldens, EveryFrameOfTheCycleAndThePalette)
 {
-    const std::vector<frame_io::Picture> frames = run_cycle();
-    ASSERT_EQ(frames.size(), static_cast<std::size_t>(cycle_frames));
+    const std::vector<frame_io::Picture> frames = headless::run_keeping();
+    ASSERT_EQ(frames.size(), cycle_frames);
     if (std::getenv("UPDATE_GOLDENS") != nullptr) {
         update(frames);
     }
     const std::map<std::string, std::string> hashes = read_hashes();
-    ASSERT_EQ(hashes.size(), static_cast<std::size_t>(cycle_frames + 1))
-        << "missing or short " << hashes_path;
+    ASSERT_EQ(hashes.size(), cycle_frames + 1) << "missing or short " << hashes_path;
 
     frame_io::IndexedImage stack;
     std::string error;
     const bool have_stack = frame_io::read_indexed_png(stack_path, stack, error) &&
                             stack.width == model::screen_width &&
-                            stack.height == model::screen_height * cycle_frames;
+                            stack.height == model::screen_height * static_cast<int>(cycle_frames);
     EXPECT_TRUE(have_stack) << "cannot use " << stack_path << ": " << error;
 
     EXPECT_EQ(frame_io::palette_hash(frames[0]), hashes.at("palette"));
@@ -138,6 +129,8 @@ TEST(Goldens, EveryFrameOfTheCycleAndThePalette)
 }
 
 // The animation is periodic: the angles repeat after 360 passes.
+static_assert(cycle_passes == 360 && cycle_frames == 361);
+
 TEST(Goldens, CycleRepeatsAfter360Frames)
 {
     std::vector<std::string> hashes;

@@ -9,10 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "host/bios_keys.hpp"
 #include "host/headless/headless.hpp"
 #include "host/rgba.hpp"
 #include "machine/machine.hpp"
 #include "machine/model/pc.hpp"
+#include "support/recorder.hpp"
 
 namespace {
 
@@ -564,15 +566,9 @@ TEST_F(ModelTest, KeyBufferIsPeekedNotConsumed)
 // ---- Trace
 // ----------------------------------------------------------------------------------------
 
-class Recorder final : public model::Trace {
-public:
-    std::vector<model::Event> events;
-    void on_event(const model::Event& e) override { events.push_back(e); }
-};
-
 TEST_F(ModelTest, TraceRecordsOneEventPerOperation)
 {
-    Recorder recorder;
+    testing_support::Recorder recorder;
     model::set_trace(&recorder);
     bios_set_mode(0x13);
     port_out16(0x3C4, 0x0602);
@@ -643,6 +639,8 @@ TEST(Rgba, TableHoldsRgbaBytesInMemoryOrder)
 // ---- Headless host
 // --------------------------------------------------------------------------------
 
+static_assert(bios_key::escape == 0x011B && bios_key::space == 0x3920);
+
 TEST(Headless, KeyAfterNFramesEndsTheDemoAfterExactlyNFrames)
 {
     for (const uint64_t n : {1, 2, 7}) {
@@ -654,7 +652,8 @@ TEST(Headless, KeyAfterNFramesEndsTheDemoAfterExactlyNFrames)
         EXPECT_EQ(result.frames, n);
         ASSERT_EQ(numbers.size(), n);
         EXPECT_EQ(numbers.back(), n - 1);
-        EXPECT_TRUE(model::key_buffered());  // the demo leaves the key unread
+        EXPECT_TRUE(model::key_buffered());    // the demo leaves the key unread
+        EXPECT_EQ(model::peek_key(), 0x011B);  // Esc: scan code 1, ASCII 27
     }
 }
 

@@ -8,15 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "host/bios_keys.hpp"
 #include "host/headless/headless.hpp"
 #include "tools/frame_io.hpp"
 
 namespace {
 
-constexpr uint64_t default_frames = 361;  // the start-up frame and one whole 360-pass cycle
+constexpr uint64_t default_frames = headless::cycle_frames;
+static_assert(default_frames == 361, "the usage text names the default");
 constexpr uint64_t max_frames = 100'000'000;
 constexpr uint64_t max_anim_frames = 7'201;  // about 100 s of animation held in memory
-constexpr uint16_t stop_key = 0x3920;        // space bar: scan code 0x39, character ' '
+constexpr uint16_t stop_key = bios_key::space;
 
 const char usage_text[] =
     "usage: demo-capture [--frames N] [--hash] [--png K PATH]... [--anim PATH]\n"

@@ -158,14 +158,6 @@ bool can_write(const std::string& path, std::string& error)
     return true;
 }
 
-Picture keep(const model::Frame& frame)
-{
-    Picture p;
-    p.pixels.assign(frame.pixels(), frame.pixels() + model::frame_pixels);
-    std::memcpy(p.dac.data(), frame.dac, sizeof p.dac);
-    return p;
-}
-
 std::string sha256_hex(const uint8_t* data, std::size_t size)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];

@@ -8,19 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "host/headless/headless.hpp"
 #include "machine/model/pc.hpp"
 
 namespace frame_io {
 
-// A displayed frame kept after the model's callback returned.
-struct Picture {
-    std::vector<uint8_t> pixels;             // width * height palette indices
-    std::array<model::DacEntry, 256> dac;    // 6-bit levels
-    int width = model::screen_width;
-    int height = model::screen_height;
-};
-
-Picture keep(const model::Frame& frame);
+// A displayed frame kept after the model's callback returned: the headless host's record.
+using headless::keep;
+using headless::Picture;
 
 // Lower-case hex sha256 of the bytes.
 std::string sha256_hex(const uint8_t* data, std::size_t size);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint64_t cycle = 360;
+constexpr uint64_t cycle = headless::cycle_passes;
 constexpr unsigned long long min_frames = 2 * cycle + 1;
 
 // Resident set size in KiB, from /proc.

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "demo/demo.hpp"
+#include "host/bios_keys.hpp"
 
 namespace headless {
 namespace {
-
-constexpr uint16_t escape_key = 0x011B;  // BIOS scan code 1, ASCII 27
 
 class VirtualHost final : public model::Host {
 public:
@@ -80,8 +80,26 @@ Result run(const Script& script)
 Script stop_after(uint64_t frames)
 {
     Script script;
-    script.keys.emplace_back(frames, escape_key);
+    script.keys.emplace_back(frames, bios_key::escape);
     return script;
+}
+
+Picture keep(const model::Frame& frame)
+{
+    Picture p;
+    p.pixels.assign(frame.pixels(), frame.pixels() + model::frame_pixels);
+    std::memcpy(p.dac.data(), frame.dac, sizeof p.dac);
+    return p;
+}
+
+std::vector<Picture> run_keeping(uint64_t frames)
+{
+    std::vector<Picture> kept;
+    kept.reserve(frames);
+    Script script = stop_after(frames);
+    script.on_frame = [&kept](const model::Frame& frame) { kept.push_back(keep(frame)); };
+    run(script);
+    return kept;
 }
 
 }  // namespace headless

@@ -2,6 +2,7 @@
 // the next change, key presses scripted by frame number, and a callback per displayed frame.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -11,6 +12,11 @@
 #include "machine/model/pc.hpp"
 
 namespace headless {
+
+// The animation repeats after this many passes: the slowest angle turns by one degree a pass.
+inline constexpr uint64_t cycle_passes = 360;
+// The frames of one whole cycle: frame 0, the black start-up page, and the page of each pass.
+inline constexpr uint64_t cycle_frames = cycle_passes + 1;
 
 struct Script {
     // Called at each retrace start with the frame the display shows.
@@ -23,16 +29,30 @@ struct Script {
 };
 
 struct Result {
-    int status = 0;          // what demo_main returned
-    uint64_t frames = 0;     // frames displayed
-    uint64_t end_time = 0;   // virtual dot clock at exit
-    std::string console;     // everything the demo printed
+    int status = 0;         // what demo_main returned
+    uint64_t frames = 0;    // frames displayed
+    uint64_t end_time = 0;  // virtual dot clock at exit
+    std::string console;    // everything the demo printed
 };
 
 // Resets the model, runs demo_main to its end and returns what happened. Not reentrant.
 Result run(const Script& script);
 
-// Convenience: a key pressed after `frames` displayed frames.
+// Convenience: a key (Esc) pressed after `frames` displayed frames.
 Script stop_after(uint64_t frames);
+
+// A displayed frame kept after the model's callback returned.
+struct Picture {
+    std::vector<uint8_t> pixels;           // width * height palette indices
+    std::array<model::DacEntry, 256> dac;  // 6-bit levels
+    int width = model::screen_width;
+    int height = model::screen_height;
+};
+
+Picture keep(const model::Frame& frame);
+
+// Runs the demo until `frames` frames have been displayed (one whole cycle unless told) and
+// returns each one's pixels and palette, frame 0 first.
+std::vector<Picture> run_keeping(uint64_t frames = cycle_frames);
 
 }  // namespace headless

@@ -7,6 +7,8 @@
 
 #include <SDL.h>
 
+#include "host/bios_keys.hpp"
+
 namespace window {
 
 enum class KeyUse : uint8_t {
@@ -23,6 +25,6 @@ struct KeyDecision {
 KeyDecision decide_key(SDL_Scancode scancode, uint16_t modifiers, bool repeat);
 
 // What the host presses when the window is closed or the process is asked to stop: Esc.
-inline constexpr uint16_t stop_key = 0x011B;
+inline constexpr uint16_t stop_key = bios_key::escape;
 
 }  // namespace window

@@ -10,18 +10,28 @@ mkdir "$work/readonly" "$work/adir"
 chmod 755 "$work"
 chmod a-w "$work/readonly"
 # Root writes into read-only folders anyway: run those cases as an unprivileged user.
+# It runs a copy of the tool, which it can reach wherever the build folder lies.
 as_user=()
+ro_tool=$tool
 if [ "$(id -u)" -eq 0 ]; then
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  ro_tool=$work/demo-capture
+  cp "$tool" "$ro_tool"
 fi
 failures=0
 passed=0
+. "$(dirname "$0")/../../scripts/skip.sh"
 
 # check NAME WANT_STATUS WANT_STDERR_PATTERN ARGS...   (check_ro: as an unprivileged user)
 check() { run_case "" "$@"; }
 check_ro() {
-  if [ ${#as_user[@]} -gt 0 ] && ! "${as_user[@]}" "$tool" --help >/dev/null 2>&1; then
-    echo "skip $1: an unprivileged user cannot run $tool here"
+  if [ ${#as_user[@]} -gt 0 ] && ! "${as_user[@]}" "$ro_tool" --help >/dev/null 2>&1; then
+    if in_ci; then
+      echo "FAIL $1: an unprivileged user cannot run $ro_tool here, and CI may not skip a case"
+      failures=$((failures + 1))
+    else
+      echo "skip $1: an unprivileged user cannot run $ro_tool here"
+    fi
     return
   fi
   run_case ro "$@"
@@ -30,9 +40,9 @@ run_case() {
   local ro=$1 name=$2 want=$3 pattern=$4
   shift 4
   local status=0
-  local prefix=()
-  [ -n "$ro" ] && prefix=("${as_user[@]}")
-  "${prefix[@]}" "$tool" "$@" >"$work/out" 2>"$work/err" || status=$?
+  local prefix=() program=$tool
+  [ -n "$ro" ] && prefix=("${as_user[@]}") && program=$ro_tool
+  "${prefix[@]}" "$program" "$@" >"$work/out" 2>"$work/err" || status=$?
   if [ "$status" -ne "$want" ]; then
     echo "FAIL $name: status $status, want $want; stderr: $(head -c 300 "$work/err")"
     failures=$((failures + 1))

@@ -1,6 +1,9 @@
 # The window program under a virtual X server, and the tools that measure it.
 if(NOT TARGET demo)
   message(STATUS "window tests skipped: the window program 'demo' is not built (no SDL2)")
+  add_test(NAME window_tests COMMAND ${PROJECT_SOURCE_DIR}/scripts/skip.sh
+           "the window program 'demo' is not built (no SDL2)")
+  set_tests_properties(window_tests PROPERTIES SKIP_RETURN_CODE 77)
   return()
 endif()
 

@@ -5,12 +5,14 @@
 #
 #   dosbox_e2e.sh DEMO.COM|none DOS_FRAME_CHECK OUT_DIR
 #
-# Exit status 77 (skipped) when DEMO.COM, dosbox, Xvfb or xdotool is missing. Everything the
-# run made stays in OUT_DIR; on a mismatch that includes the capture and the nearest model frame.
+# Exit status 77 (skipped; 1 under CI) when DEMO.COM, dosbox, Xvfb or xdotool is missing.
+# Everything the run made stays in OUT_DIR; on a mismatch that includes the capture and the
+# nearest model frame.
 # DOSBOX_CYCLES overrides the emulated CPU speed (DOSBox's cycles setting, "fixed 20000").
 set -uo pipefail
 
-skip() { echo "skipped: $*"; exit 77; }
+. "$(dirname "$0")/../../scripts/skip.sh"
+skip() { skip_test "$*"; }
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
 [ $# -eq 3 ] || { echo "usage: $0 DEMO.COM DOS_FRAME_CHECK OUT_DIR" >&2; exit 2; }

@@ -15,31 +15,10 @@
 #include <vector>
 
 #include "host/headless/headless.hpp"
+#include "host/rgba.hpp"
 #include "tools/frame_io.hpp"
 
 namespace {
-
-constexpr int cycle_frames = 361;
-
-// DOSBox widens a 6-bit DAC level to 8 bits by shifting it up and repeating its top two bits
-// below (63 -> 255, 42 -> 170, 32 -> 130): the exact formula, so the palettes compare exactly.
-constexpr uint8_t dosbox_level(uint8_t level)
-{
-    return static_cast<uint8_t>((level << 2) | (level >> 4));
-}
-
-std::vector<frame_io::Picture> model_cycle()
-{
-    std::vector<frame_io::Picture> frames;
-    headless::Script script = headless::stop_after(cycle_frames);
-    script.on_frame = [&](const model::Frame& f) {
-        if (frames.size() < cycle_frames) {
-            frames.push_back(frame_io::keep(f));
-        }
-    };
-    headless::run(script);
-    return frames;
-}
 
 std::size_t differing_pixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 {
@@ -51,14 +30,15 @@ std::size_t differing_pixels(const std::vector<uint8_t>& a, const std::vector<ui
 }
 
 // Palette entries (of the 256) whose 8-bit levels are not DOSBox's widening of the model's DAC.
+// DOSBox widens a 6-bit level exactly as rgba::widen6 does (63 -> 255, 42 -> 170, 32 -> 130).
 int differing_entries(const frame_io::IndexedImage& capture, const frame_io::Picture& frame)
 {
     int n = 0;
     for (int i = 0; i < 256; ++i) {
         const model::DacEntry& d = frame.dac[i];
         const uint8_t* p = &capture.palette[3 * i];
-        const bool same = i < capture.palette_size && p[0] == dosbox_level(d.r) &&
-                          p[1] == dosbox_level(d.g) && p[2] == dosbox_level(d.b);
+        const bool same = i < capture.palette_size && p[0] == rgba::widen6(d.r) &&
+                          p[1] == rgba::widen6(d.g) && p[2] == rgba::widen6(d.b);
         n += !same;
     }
     return n;
@@ -111,10 +91,10 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string out_dir = argv[1];
-    const std::vector<frame_io::Picture> frames = model_cycle();
-    if (frames.size() != cycle_frames) {
-        std::fprintf(stderr, "the headless run displayed %zu frames, not %d\n", frames.size(),
-                     cycle_frames);
+    const std::vector<frame_io::Picture> frames = headless::run_keeping();
+    if (frames.size() != headless::cycle_frames) {
+        std::fprintf(stderr, "the headless run displayed %zu frames, not %llu\n", frames.size(),
+                     static_cast<unsigned long long>(headless::cycle_frames));
         return 1;
     }
 

@@ -7,6 +7,7 @@
 #include "demo/demo.hpp"
 #include "geom/pipeline.hpp"
 #include "geom/solid.hpp"
+#include "host/bios_keys.hpp"
 #include "machine/model/pc.hpp"
 #include "support/virtual_host.hpp"
 #include "vga/vga.hpp"
@@ -16,8 +17,8 @@ namespace {
 struct Call {
     int16_t ang_x, ang_y, ang_z, pos_x, pos_y, band;
     uint16_t draw_page;
-    uint16_t shown;          // start address the display shows during this pass
-    bool page_banded;        // the page being drawn holds the background already
+    uint16_t shown;    // start address the display shows during this pass
+    bool page_banded;  // the page being drawn holds the background already
     const Solid* solid;
     Point3 model0, model11;
 };
@@ -47,7 +48,7 @@ void render_solid(Solid& solid, int16_t ang_x, int16_t ang_y, int16_t ang_z, int
     calls.push_back({ang_x, ang_y, ang_z, pos_x, pos_y, band, draw_page, model::latched_start(),
                      banded(draw_page), &solid, solid.model[0], solid.model[11]});
     if (calls.size() == stop_after_passes) {
-        model::press_key(0x3920);
+        model::press_key(bios_key::space);
     }
 }
 
@@ -81,7 +82,7 @@ TEST(Driver, FrameLoopStateOverTwoCycles)
     }
     // Frame k is handed over at the k-th retrace; pass k drew after it ended.
     EXPECT_EQ(host.frames.size(), 725u);
-    EXPECT_EQ(host.time, 724 * model::dots_per_frame + model::retrace_start_dot +
-                             model::retrace_dots);
+    EXPECT_EQ(host.time,
+              724 * model::dots_per_frame + model::retrace_start_dot + model::retrace_dots);
     model::reset(nullptr);
 }

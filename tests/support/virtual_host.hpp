@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "machine/model/pc.hpp"
+#include "support/recorder.hpp"
 
 namespace testing_support {
 
@@ -38,12 +39,6 @@ public:
         }
     }
     void on_console(const char* text, std::size_t length) override { console.append(text, length); }
-};
-
-class Recorder : public model::Trace {
-public:
-    std::vector<model::Event> events;
-    void on_event(const model::Event& event) override { events.push_back(event); }
 };
 
 // Resets the model onto a fresh host and records while it lives.

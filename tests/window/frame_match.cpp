@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/headless/headless.hpp"
+#include "host/rgba.hpp"
 #include "tools/frame_io.hpp"
 
 namespace {
@@ -102,8 +103,6 @@ bool read_xwd(const std::string& path, Image& image, std::string& error)
     return true;
 }
 
-uint8_t widen(uint8_t level) { return static_cast<uint8_t>((level << 2) | (level >> 4)); }
-
 struct Box {
     double x, y, w, h;
 };
@@ -134,7 +133,7 @@ std::size_t mismatches(const std::vector<uint8_t>& samples, const frame_io::Pict
     std::size_t misses = 0;
     for (std::size_t p = 0; p < model::frame_pixels && misses < limit; ++p) {
         const model::DacEntry& e = picture.dac[picture.pixels[p]];
-        const uint8_t want[3] = {widen(e.r), widen(e.g), widen(e.b)};
+        const uint8_t want[3] = {rgba::widen6(e.r), rgba::widen6(e.g), rgba::widen6(e.b)};
         for (int c = 0; c < 3; ++c) {
             if (std::abs(int{samples[p * 3 + c]} - int{want[c]}) > tolerance) {
                 ++misses;
@@ -161,7 +160,7 @@ bool parse_int(const char* text, int low, int high, int& value)
 int main(int argc, char** argv)
 {
     std::string shot_path;
-    int frames = 361;
+    int frames = static_cast<int>(headless::cycle_frames);
     int tolerance = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -206,10 +205,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::vector<frame_io::Picture> shown;
-    headless::Script script = headless::stop_after(static_cast<uint64_t>(frames));
-    script.on_frame = [&](const model::Frame& frame) { shown.push_back(frame_io::keep(frame)); };
-    headless::run(script);
+    const std::vector<frame_io::Picture> shown =
+        headless::run_keeping(static_cast<uint64_t>(frames));
 
     // The picture's corner and size may each be rounded either way to whole pixels.
     std::vector<Rect> rects;
@@ -261,9 +258,9 @@ int main(int argc, char** argv)
     if (best < shown.size()) {
         for (std::size_t p = 0; p < model::frame_pixels; ++p) {
             const model::DacEntry& e = shown[best].dac[shown[best].pixels[p]];
-            closest[p * 3] = widen(e.r);
-            closest[p * 3 + 1] = widen(e.g);
-            closest[p * 3 + 2] = widen(e.b);
+            closest[p * 3] = rgba::widen6(e.r);
+            closest[p * 3 + 1] = rgba::widen6(e.g);
+            closest[p * 3 + 2] = rgba::widen6(e.b);
         }
     }
     frame_io::write_rgb_png(shot_path + ".samples.png", model::screen_width, model::screen_height,

@@ -3,8 +3,9 @@
 #   window_test.sh CASE DEMO FRAME_MATCH [WINDOW_CLOSE]
 # CASE: no_display, picture, keys, close, sigterm, sigint, server_killed. DEMO is the window program,
 # FRAME_MATCH the screenshot comparer, WINDOW_CLOSE the close-request sender (for case close).
-# Exit 0: passed; 1: failed; 77: skipped (a tool it needs is missing). Leaves no process behind;
-# a failed comparison keeps its screenshot and samples in window-failures/ beside FRAME_MATCH.
+# Exit 0: passed; 1: failed; 77: skipped (a tool it needs is missing; 1 under CI). Leaves no
+# process behind; a failed comparison keeps its screenshot and samples in window-failures/ beside
+# FRAME_MATCH.
 set -u
 case_name=$1
 demo=$2
@@ -36,7 +37,8 @@ fail() {
   done
   exit 1
 }
-skip() { echo "SKIP $case_name: $*"; exit 77; }
+. "$(dirname "$0")/../../scripts/skip.sh"
+skip() { skip_test "$case_name: $*"; }
 need() { command -v "$1" >/dev/null || skip "$1 is not installed ($2)"; }
 
 start_xvfb() {
