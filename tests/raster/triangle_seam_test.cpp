@@ -72,7 +72,9 @@ std::vector<Span> plain_walk(const Tri& t)
 {
     std::vector<Span> out;
     reference::triangle({t[0].x, t[0].y}, {t[1].x, t[1].y}, {t[2].x, t[2].y},
-                        [&](int row, int first, int last) { out.push_back({row, first, last}); });
+                        [&](int row, int first, int last) {
+                            out.push_back({row, first, last});
+                        });
     return out;
 }
 
