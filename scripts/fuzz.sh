@@ -51,13 +51,16 @@ for target in triangle geometry model; do
   for input in "${failures[@]}"; do
     echo "  failing input: $input"
   done
-  # The first logs that report an error, or the parent's log when none does.
+  [ ${#failures[@]} -eq 0 ] || echo "  (build-fuzz/fuzz/${target}_fuzz INPUT runs one again)"
+  # The report of the first process that failed, from just before its first error, or the end of
+  # the parent's log when none did.
   shown=0
   for log in "${logs[@]}"; do
-    if [ $shown -lt 2 ] && grep -q -E '^==[0-9]+== ?ERROR|^SUMMARY' "$log"; then
-      echo "  the end of $log:"
-      tail -n 40 "$log" | sed 's/^/    /'
-      shown=$((shown + 1))
+    line=$(grep -n -m 1 -E '^==[0-9]+== ?ERROR|^SUMMARY' "$log" | cut -d: -f1 || true)
+    if [ $shown -eq 0 ] && [ -n "$line" ]; then
+      echo "  from $log:"
+      tail -n +$((line > 3 ? line - 3 : 1)) "$log" | head -n 30 | sed 's/^/    /'
+      shown=1
     fi
   done
   if [ $shown -eq 0 ]; then
