@@ -4,7 +4,8 @@
 #   scripts/deps.sh run|test
 set -euo pipefail
 
-build=(cmake make g++ pkg-config libpng-dev libgif-dev libssl-dev)
+build=(cmake make g++ pkg-config libpng-dev libgif-dev libssl-dev
+       libavformat-dev libavcodec-dev libavutil-dev libswscale-dev)
 run=("${build[@]}" libsdl2-dev)
 test=("${run[@]}" googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-apps
       libx11-dev libgl1-mesa-dri dosbox binutils clang libclang-rt-14-dev valgrind)

@@ -1,26 +1,27 @@
 // demo-capture: runs the demo headless and keeps what it showed: frame hashes, PNGs of chosen
-// frames, both pages of video memory, an animated GIF.
-#include <cerrno>
+// frames, both pages of video memory, an animated GIF, a video of every frame.
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/headless/headless.hpp"
+#include "tools/args.hpp"
 #include "tools/frame_io.hpp"
+#include "tools/progress.hpp"
+#include "tools/video_file.hpp"
 
 namespace {
 
 constexpr uint64_t default_frames = 361;  // the start-up frame and one whole 360-pass cycle
 constexpr uint64_t max_frames = 100'000'000;
 constexpr uint64_t max_anim_frames = 7'201;  // about 100 s of animation held in memory
-constexpr uint16_t stop_key = 0x3920;        // space bar: scan code 0x39, character ' '
+constexpr uint16_t stop_key = 0x3920;  // space bar: scan code 0x39, character ' '
 
 const char usage_text[] =
     "usage: demo-capture [--frames N] [--hash] [--png K PATH]... [--vram K PATH]...\n"
-    "                    [--anim PATH]\n"
+    "                    [--anim PATH] [--video PATH [--scale N] [--crf Q]]\n"
     "\n"
     "Runs the demo on the software PC with a virtual clock until N frames have been displayed\n"
     "(frames 0 to N-1; frame 0 is the black start-up frame, frame k shows the page drawn in\n"
@@ -34,34 +35,22 @@ const char usage_text[] =
     "                 rows 0-199 above page 0x4000 in rows 200-399, each in screen layout\n"
     "                 (may be given several times)\n"
     "  --anim PATH    write frames 1 to N-1 as a looping animated GIF at the demo's speed\n"
-    "                 (every second frame, each shown for two retrace periods)\n"
+    "                 (every second frame, each shown for two retrace periods); N up to 7201\n"
+    "  --video PATH   write frames 0 to N-1 as a video at the adapter's exact 125875/1796\n"
+    "                 (70.086) frames a second, with 5:6 pixels so that players show 4:3:\n"
+    "                 PATH.mkv (or -) FFV1, lossless; PATH.mp4 H.264, lossless RGB\n"
+    "  --scale N      enlarge the video N times, nearest pixel, 1 to 8 (default 1)\n"
+    "  --crf Q        .mp4 only: lossy H.264 in yuv420p, which plays everywhere, at constant\n"
+    "                 rate factor Q, 0 (best) to 51 (smallest); 18 looks lossless\n"
     "  --help         show this text\n"
     "\n"
-    "Palette levels are widened from 6 to 8 bits as (v << 2) | (v >> 4).\n"
-    "The demo's console output follows on standard output. Exit status: 0 on success, 1 when an\n"
-    "output file cannot be written (nothing is left behind), 2 for bad arguments.\n";
-
-int usage_error(const std::string& message)
-{
-    std::fprintf(stderr, "demo-capture: %s\n\n%s", message.c_str(), usage_text);
-    return 2;
-}
-
-// Whole decimal number without sign, within [0, limit].
-bool parse_count(const char* text, uint64_t limit, uint64_t& value)
-{
-    if (text == nullptr || *text < '0' || *text > '9') {
-        return false;
-    }
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long parsed = std::strtoull(text, &end, 10);
-    if (errno != 0 || *end != '\0' || parsed > limit) {
-        return false;
-    }
-    value = parsed;
-    return true;
-}
+    "PATH - is standard output (for one output, not with --hash); the demo's console text then\n"
+    "goes to standard error. A file is written beside its path and renamed into place when\n"
+    "complete; a symlink's target is replaced; a device or FIFO is written straight through.\n"
+    "Palette levels are widened from 6 to 8 bits as (v << 2) | (v >> 4). On a terminal, a\n"
+    "progress line on standard error shows frames done, frames per second and resident size.\n"
+    "Exit status: 0 on success, 1 when an output cannot be written (nothing partial is left\n"
+    "behind), 2 for bad arguments.\n";
 
 struct Options {
     uint64_t frames = default_frames;
@@ -69,87 +58,178 @@ struct Options {
     std::map<uint64_t, std::vector<std::string>> pngs;   // frame -> paths
     std::map<uint64_t, std::vector<std::string>> vrams;  // frame -> paths
     std::string anim;
+    std::string video;
+    video::Settings video_settings;
+    bool scale_given = false;
+    bool crf_given = false;
 };
+
+// Reads the command line into `options`; false with the parser's message kept.
+bool parse(args::Parser& p, Options& options, bool& help)
+{
+    while (p.more()) {
+        const std::string flag = p.next();
+        uint64_t k = 0;
+        if (flag == "--help" || flag == "-h") {
+            help = true;
+            return true;
+        }
+        if (flag == "--frames") {
+            if (!p.once(flag) || !p.number(flag, 1, max_frames, options.frames)) {
+                return false;
+            }
+        } else if (flag == "--hash") {
+            if (!p.once(flag)) {
+                return false;
+            }
+            options.hash = true;
+        } else if (flag == "--png" || flag == "--vram") {
+            std::string path;
+            if (!p.number(flag, 0, max_frames - 1, k) ||
+                !p.path(flag + " " + std::to_string(k), path)) {
+                return false;
+            }
+            (flag == "--png" ? options.pngs : options.vrams)[k].push_back(path);
+        } else if (flag == "--anim") {
+            if (!p.once(flag) || !p.path(flag, options.anim)) {
+                return false;
+            }
+        } else if (flag == "--video") {
+            if (!p.once(flag) || !p.path(flag, options.video)) {
+                return false;
+            }
+        } else if (flag == "--scale") {
+            if (!p.once(flag) || !p.number(flag, 1, video::max_scale, k)) {
+                return false;
+            }
+            options.video_settings.scale = static_cast<int>(k);
+            options.scale_given = true;
+        } else if (flag == "--crf") {
+            if (!p.once(flag) || !p.number(flag, 0, video::max_crf, k)) {
+                return false;
+            }
+            options.video_settings.crf = static_cast<int>(k);
+            options.crf_given = true;
+        } else {
+            return p.reject("unknown argument '" + flag + "'");
+        }
+    }
+    return true;
+}
+
+// The checks that need the whole command line.
+bool check(args::Parser& p, Options& options)
+{
+    if (!options.hash && options.pngs.empty() && options.vrams.empty() && options.anim.empty() &&
+        options.video.empty()) {
+        return p.reject("nothing to do: give --hash, --png, --vram, --anim or --video");
+    }
+    for (const auto* stills : {&options.pngs, &options.vrams}) {
+        if (!stills->empty() && stills->rbegin()->first >= options.frames) {
+            return p.reject((stills == &options.pngs ? "--png" : "--vram") +
+                            std::string(" frame ") + std::to_string(stills->rbegin()->first) +
+                            " is not displayed: frames run from 0 to " +
+                            std::to_string(options.frames - 1));
+        }
+    }
+    if (!options.anim.empty() && (options.frames < 2 || options.frames > max_anim_frames)) {
+        return p.reject("--anim needs --frames from 2 to " + std::to_string(max_anim_frames));
+    }
+    if ((options.scale_given || options.crf_given) && options.video.empty()) {
+        return p.reject(std::string(options.scale_given ? "--scale" : "--crf") +
+                        " applies to --video only");
+    }
+    if (!options.video.empty()) {
+        if (!video::kind_for(options.video, options.video_settings.kind)) {
+            return p.reject("--video " + options.video +
+                            ": the extension chooses the format: .mkv (FFV1) or .mp4 (H.264)");
+        }
+        if (options.crf_given && options.video_settings.kind != video::Kind::h264_mp4) {
+            return p.reject("--crf applies to an .mp4 video only");
+        }
+    }
+    return true;
+}
+
+// A file whose name says another format is still written: the user asked for that path.
+void warn_extension(const std::string& path, const char* extension, const char* format)
+{
+    if (!output_file::has_extension(path, extension)) {
+        std::fprintf(stderr, "demo-capture: warning: %s does not end in %s; writing %s anyway\n",
+                     path.c_str(), extension, format);
+    }
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     Options options;
-    bool any_output = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(usage_text, stdout);
-            return 0;
-        }
-        if (arg == "--frames") {
-            if (!parse_count(next, max_frames, options.frames) || options.frames == 0) {
-                return usage_error("--frames needs a whole number from 1 to 100000000");
-            }
-            ++i;
-        } else if (arg == "--hash") {
-            options.hash = true;
-            any_output = true;
-        } else if (arg == "--png" || arg == "--vram") {
-            uint64_t k = 0;
-            if (!parse_count(next, max_frames, k)) {
-                return usage_error(arg + " needs a frame number and a path");
-            }
-            if (i + 2 >= argc || argv[i + 2][0] == '\0') {
-                return usage_error(arg + " needs a path after the frame number");
-            }
-            (arg == "--png" ? options.pngs : options.vrams)[k].push_back(argv[i + 2]);
-            any_output = true;
-            i += 2;
-        } else if (arg == "--anim") {
-            if (next == nullptr || next[0] == '\0') {
-                return usage_error("--anim needs a path");
-            }
-            options.anim = next;
-            any_output = true;
-            ++i;
-        } else {
-            return usage_error("unknown argument '" + arg + "'");
-        }
+    args::Parser parser("demo-capture", argc, argv);
+    bool help = false;
+    if (!parse(parser, options, help)) {
+        return parser.fail();
     }
-    if (!any_output) {
-        return usage_error("nothing to do: give --hash, --png, --vram or --anim");
+    if (help) {
+        std::fputs(usage_text, stdout);
+        return 0;
     }
-    for (const auto* stills : {&options.pngs, &options.vrams}) {
-        if (!stills->empty() && stills->rbegin()->first >= options.frames) {
-            return usage_error((stills == &options.pngs ? "--png" : "--vram") +
-                               std::string(" frame ") + std::to_string(stills->rbegin()->first) +
-                               " is not displayed: frames run from 0 to " +
-                               std::to_string(options.frames - 1));
-        }
-    }
-    if (!options.anim.empty() && (options.frames < 2 || options.frames > max_anim_frames)) {
-        return usage_error("--anim needs --frames from 2 to " + std::to_string(max_anim_frames));
+    if (!check(parser, options)) {
+        return parser.fail();
     }
 
-    // Outputs that cannot be written fail now, not after the run.
-    std::string error;
-    std::vector<std::string> outputs;
+    // Every output, in the order they are written; opened now, so that one that cannot be
+    // written fails before the run.
+    std::vector<std::string> paths;
     for (const auto* stills : {&options.pngs, &options.vrams}) {
-        for (const auto& [k, paths] : *stills) {
-            outputs.insert(outputs.end(), paths.begin(), paths.end());
+        for (const auto& [k, list] : *stills) {
+            for (const std::string& path : list) {
+                paths.push_back(path);
+            }
         }
     }
     if (!options.anim.empty()) {
-        outputs.push_back(options.anim);
+        paths.push_back(options.anim);
     }
-    for (const std::string& path : outputs) {
-        if (!frame_io::can_write(path, error)) {
+    if (!options.video.empty()) {
+        paths.push_back(options.video);
+    }
+    std::vector<std::unique_ptr<output_file::Output>> outputs;
+    std::string error;
+    int to_stdout = options.hash ? 1 : 0;
+    for (const std::string& path : paths) {
+        outputs.push_back(std::make_unique<output_file::Output>());
+        if (!outputs.back()->open(path, error)) {
             std::fprintf(stderr, "demo-capture: %s\n", error.c_str());
             return 1;
         }
+        to_stdout += outputs.back()->is_stdout() ? 1 : 0;
+    }
+    const std::size_t stills =
+        paths.size() - (options.anim.empty() ? 0 : 1) - (options.video.empty() ? 0 : 1);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (outputs[i]->is_file() && i < stills) {
+            warn_extension(paths[i], ".png", "a PNG");
+        } else if (outputs[i]->is_file() && i == stills && !options.anim.empty()) {
+            warn_extension(paths[i], ".gif", "a GIF");
+        }
+    }
+    if (to_stdout > 1) {
+        parser.reject(options.hash ? "standard output is taken by --hash"
+                                   : "standard output can take one output only");
+        return parser.fail();
+    }
+    video::Encoder encoder;
+    bool video_ok = true;
+    if (!options.video.empty() && !encoder.open(*outputs.back(), options.video_settings, error)) {
+        std::fprintf(stderr, "demo-capture: %s\n", error.c_str());
+        return 1;
     }
 
     std::map<uint64_t, frame_io::Picture> kept;
     std::map<uint64_t, frame_io::Picture> kept_pages;
     std::vector<frame_io::Picture> anim;
+    progress::Line progress(options.frames);
     headless::Script script;
     script.keys = {{options.frames, stop_key}};
     script.on_frame = [&](const model::Frame& frame) {
@@ -169,27 +249,51 @@ int main(int argc, char** argv)
         if (!options.anim.empty() && frame.number % 2 == 1) {
             anim.push_back(frame_io::keep(frame));
         }
+        if (!options.video.empty() && video_ok && !encoder.add(frame, error)) {
+            video_ok = false;
+            model::press_key(stop_key);  // nothing more can be written: end the run now
+        }
+        progress.update(frame.number + 1);
     };
     const headless::Result result = headless::run(script);
+    progress.finish();
 
     int status = result.status;
+    const auto report = [&status](const std::string& message) {
+        std::fprintf(stderr, "demo-capture: %s\n", message.c_str());
+        status = 1;
+    };
+    std::size_t next = 0;
+    std::vector<uint8_t> bytes;
     for (const auto& [stills, pictures] :
-         {std::pair{&options.pngs, &kept}, {&options.vrams, &kept_pages}}) {
-        for (const auto& [k, paths] : *stills) {
-            for (const std::string& path : paths) {
-                if (!frame_io::write_png(path, pictures->at(k), error)) {
-                    std::fprintf(stderr, "demo-capture: %s\n", error.c_str());
-                    status = 1;
+         {std::pair{&options.pngs, &kept}, std::pair{&options.vrams, &kept_pages}}) {
+        for (const auto& [k, list] : *stills) {
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                output_file::Output& out = *outputs[next++];
+                if (!frame_io::encode_png(pictures->at(k), bytes)) {
+                    report("cannot write " + out.name() + ": PNG encoding failed");
+                } else if (!out.write(bytes.data(), bytes.size(), error) || !out.commit(error)) {
+                    report(error);
                 }
             }
         }
     }
-    if (!options.anim.empty() &&
-        !frame_io::write_gif(options.anim, anim, 2 * model::dots_per_frame, error)) {
-        std::fprintf(stderr, "demo-capture: %s\n", error.c_str());
-        status = 1;
+    if (!options.anim.empty()) {
+        output_file::Output& out = *outputs[next++];
+        if (!frame_io::encode_gif(anim, 2 * model::dots_per_frame, bytes, error)) {
+            report("cannot write " + out.name() + ": " + error);
+        } else if (!out.write(bytes.data(), bytes.size(), error) || !out.commit(error)) {
+            report(error);
+        }
     }
-    std::fwrite(result.console.data(), 1, result.console.size(), stdout);
-    std::fflush(stdout);
+    if (!options.video.empty()) {
+        output_file::Output& out = *outputs[next++];
+        if (!video_ok || !encoder.finish(error) || !out.commit(error)) {
+            report(error);
+        }
+    }
+    std::FILE* console = to_stdout != 0 && !options.hash ? stderr : stdout;
+    std::fwrite(result.console.data(), 1, result.console.size(), console);
+    std::fflush(console);
     return status;
 }

@@ -4,3 +4,5 @@ add_test(NAME capture_arguments
 # The gtest suites that read back what demo-capture wrote run the built tool.
 add_dependencies(demo_tests demo-capture)
 target_compile_definitions(demo_tests PRIVATE DEMO_CAPTURE="$<TARGET_FILE:demo-capture>")
+add_test(NAME capture_outputs
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/cli/capture_outputs.sh $<TARGET_FILE:demo-capture>)

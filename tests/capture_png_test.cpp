@@ -1,6 +1,7 @@
-// demo-capture --vram read back: both pages of video memory at a displayed frame, in screen
-// layout, with that frame's palette, checked against the model's memory decoded here by the plane
-// formula and against the frame goldens (the shown page is frame K, the other still holds K - 1).
+// The PNGs of demo-capture read back, indices and palette: --png K against the frame goldens;
+// --vram K (both pages of video memory at a displayed frame, in screen layout) against the model's
+// memory decoded here by the plane formula and against the goldens (the shown page is frame K,
+// the other still holds K - 1). Palettes against the frame's DAC widened here.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -55,18 +56,29 @@ uint8_t widened(uint8_t v)
     return static_cast<uint8_t>((v << 2) | (v >> 4));
 }
 
+void expect_palette(const frame_io::IndexedImage& image, const std::vector<model::DacEntry>& dac)
+{
+    ASSERT_EQ(image.palette_size, 256);
+    for (int i = 0; i < 256; ++i) {
+        ASSERT_EQ(image.palette[3 * i], widened(dac[i].r)) << "entry " << i;
+        ASSERT_EQ(image.palette[3 * i + 1], widened(dac[i].g)) << "entry " << i;
+        ASSERT_EQ(image.palette[3 * i + 2], widened(dac[i].b)) << "entry " << i;
+    }
+}
+
 }  // namespace
 
-TEST(CaptureVram, BothPagesInScreenLayoutWithThePalette)
+TEST(CapturePng, FramesAndBothPagesWithTheirPalette)
 {
-    char folder_template[] = "/tmp/capture-vram-XXXXXX";
+    char folder_template[] = "/tmp/capture-png-XXXXXX";
     ASSERT_NE(mkdtemp(folder_template), nullptr);
     const std::string folder = folder_template;
     const std::vector<uint64_t> frames = {1, 2, 37, 360};
     std::string command = std::string(DEMO_CAPTURE) + " --frames 361";
     for (const uint64_t k : frames) {
-        command +=
-            " --vram " + std::to_string(k) + " " + folder + "/v" + std::to_string(k) + ".png";
+        const std::string n = std::to_string(k);
+        command += " --vram " + n + " " + folder + "/v" + n + ".png";
+        command += " --png " + n + " " + folder + "/f" + n + ".png";
     }
     command += " >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -76,21 +88,24 @@ TEST(CaptureVram, BothPagesInScreenLayoutWithThePalette)
     ASSERT_EQ(goldens.size(), 362u);
     for (const uint64_t k : frames) {
         SCOPED_TRACE("frame " + std::to_string(k));
+        const Memory& m = memory.at(k);
+        std::string error;
+        frame_io::IndexedImage frame;
+        const std::string frame_path = folder + "/f" + std::to_string(k) + ".png";
+        ASSERT_TRUE(frame_io::read_indexed_png(frame_path, frame, error)) << error;
+        std::remove(frame_path.c_str());
+        ASSERT_EQ(frame.width, 320);
+        ASSERT_EQ(frame.height, 200);
+        EXPECT_EQ(frame_io::sha256_hex(frame.pixels.data(), 64000), goldens.at(std::to_string(k)));
+        expect_palette(frame, m.dac);
+
         const std::string path = folder + "/v" + std::to_string(k) + ".png";
         frame_io::IndexedImage image;
-        std::string error;
         ASSERT_TRUE(frame_io::read_indexed_png(path, image, error)) << error;
         std::remove(path.c_str());
         ASSERT_EQ(image.width, 320);
         ASSERT_EQ(image.height, 400);
-        const Memory& m = memory.at(k);
-
-        ASSERT_EQ(image.palette_size, 256);
-        for (int i = 0; i < 256; ++i) {
-            ASSERT_EQ(image.palette[3 * i], widened(m.dac[i].r)) << "entry " << i;
-            ASSERT_EQ(image.palette[3 * i + 1], widened(m.dac[i].g)) << "entry " << i;
-            ASSERT_EQ(image.palette[3 * i + 2], widened(m.dac[i].b)) << "entry " << i;
-        }
+        expect_palette(image, m.dac);
 
         // Page 0x0000 above page 0x4000; pixel x of a row is plane x % 4 of byte x / 4.
         for (int y = 0; y < 400; ++y) {

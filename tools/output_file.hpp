@@ -1,0 +1,67 @@
+// Where the tools write their files. A new or regular file is written to a temporary file in the
+// same folder and renamed into place when complete, so a failed write leaves nothing partial; a
+// symlink is followed and its target replaced the same way. Anything else that can be written (a
+// device, a FIFO, "/dev/stdout") is written straight through. "-" is standard output. No output
+// ever replaces a device node, a directory or a symlink itself.
+#pragma once
+
+#include <sys/types.h>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace output_file {
+
+// The name by which "-" is reported.
+inline constexpr const char* stdout_name = "standard output";
+
+class Output {
+public:
+    Output() = default;
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+    ~Output();  // an output not committed is abandoned: its temporary file is removed
+
+    // Opens what `path` names. On failure returns false with a message naming the path.
+    bool open(const std::string& path, std::string& error);
+
+    // Writes all the bytes (retrying short writes). On failure returns false with a message.
+    bool write(const void* data, std::size_t size, std::string& error);
+    // Moves the write position, for writers that patch a header at the end. False when the
+    // output cannot seek (a pipe, a terminal).
+    bool seek(off_t position);
+    bool seekable() const { return seekable_; }
+    // The open descriptor, for readers of what was written (a muxer that rewrites its header).
+    int fd() const { return fd_; }
+
+    // Makes the output complete: flushes it to storage and renames a temporary file into place.
+    bool commit(std::string& error);
+
+    // "standard output" for "-", otherwise the path as given.
+    const std::string& name() const { return name_; }
+    // Whether this output is written through standard output: "-", or a path that names the
+    // same file (/dev/stdout, the terminal standard output is).
+    bool is_stdout() const { return is_stdout_; }
+    // Whether a file is made or replaced (not a device, FIFO or open file written through).
+    bool is_file() const { return !temp_.empty(); }
+
+private:
+    std::string fail(const std::string& why) const;
+    void abandon();
+
+    std::string name_;
+    std::string final_;  // the file a temporary file is renamed to (a symlink's target)
+    std::string temp_;   // empty when written straight through
+    int fd_ = -1;
+    bool owns_fd_ = false;
+    bool is_stdout_ = false;
+    bool seekable_ = false;
+};
+
+// Whether `path` ends in `extension` (".png"), ignoring case. "-" matches every extension.
+bool has_extension(const std::string& path, const std::string& extension);
+
+// Writes a whole file made in memory to `path`. On failure returns false with a message.
+bool write_file(const std::string& path, const uint8_t* data, std::size_t size, std::string& error);
+
+}  // namespace output_file
