@@ -6,3 +6,4 @@ add_dependencies(demo_tests demo-capture)
 target_compile_definitions(demo_tests PRIVATE DEMO_CAPTURE="$<TARGET_FILE:demo-capture>")
 add_test(NAME capture_outputs
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/cli/capture_outputs.sh $<TARGET_FILE:demo-capture>)
+target_link_libraries(demo_tests PRIVATE PkgConfig::LIBAV)
