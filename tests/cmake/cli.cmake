@@ -7,3 +7,5 @@ target_compile_definitions(demo_tests PRIVATE DEMO_CAPTURE="$<TARGET_FILE:demo-c
 add_test(NAME capture_outputs
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/cli/capture_outputs.sh $<TARGET_FILE:demo-capture>)
 target_link_libraries(demo_tests PRIVATE PkgConfig::LIBAV)
+add_test(NAME soak_arguments
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/cli/soak_args.sh $<TARGET_FILE:demo-soak>)
