@@ -17,40 +17,65 @@ namespace {
 constexpr uint64_t default_frames = 361;  // the start-up frame and one whole 360-pass cycle
 constexpr uint64_t max_frames = 100'000'000;
 constexpr uint64_t max_anim_frames = 7'201;  // about 100 s of animation held in memory
-constexpr uint16_t stop_key = 0x3920;  // space bar: scan code 0x39, character ' '
+constexpr uint16_t stop_key = 0x3920;        // space bar: scan code 0x39, character ' '
 
-const char usage_text[] =
-    "usage: demo-capture [--frames N] [--hash] [--png K PATH]... [--vram K PATH]...\n"
-    "                    [--anim PATH] [--video PATH [--scale N] [--crf Q]]\n"
-    "\n"
-    "Runs the demo on the software PC with a virtual clock until N frames have been displayed\n"
-    "(frames 0 to N-1; frame 0 is the black start-up frame, frame k shows the page drawn in\n"
-    "pass k-1), then presses a key so that the demo ends as it always does.\n"
-    "\n"
-    "  --frames N     frames to display, 1 to 100000000 (default 361: one whole cycle)\n"
-    "  --hash         print 'K HEX' per frame, HEX the sha256 of its 64,000 palette indices\n"
-    "  --png K PATH   write frame K as an 8-bit indexed PNG (may be given several times)\n"
-    "  --vram K PATH  write both pages of video memory as they stand at frame K's retrace as\n"
-    "                 one 320x400 8-bit indexed PNG with frame K's palette: page 0x0000 in\n"
-    "                 rows 0-199 above page 0x4000 in rows 200-399, each in screen layout\n"
-    "                 (may be given several times)\n"
-    "  --anim PATH    write frames 1 to N-1 as a looping animated GIF at the demo's speed\n"
-    "                 (every second frame, each shown for two retrace periods); N up to 7201\n"
-    "  --video PATH   write frames 0 to N-1 as a video at the adapter's exact 125875/1796\n"
-    "                 (70.086) frames a second, with 5:6 pixels so that players show 4:3:\n"
-    "                 PATH.mkv (or -) FFV1, lossless; PATH.mp4 H.264, lossless RGB\n"
-    "  --scale N      enlarge the video N times, nearest pixel, 1 to 8 (default 1)\n"
-    "  --crf Q        .mp4 only: lossy H.264 in yuv420p, which plays everywhere, at constant\n"
-    "                 rate factor Q, 0 (best) to 51 (smallest); 18 looks lossless\n"
-    "  --help         show this text\n"
-    "\n"
-    "PATH - is standard output (for one output, not with --hash); the demo's console text then\n"
-    "goes to standard error. A file is written beside its path and renamed into place when\n"
-    "complete; a symlink's target is replaced; a device or FIFO is written straight through.\n"
-    "Palette levels are widened from 6 to 8 bits as (v << 2) | (v >> 4). On a terminal, a\n"
-    "progress line on standard error shows frames done, frames per second and resident size.\n"
-    "Exit status: 0 on success, 1 when an output cannot be written (nothing partial is left\n"
-    "behind), 2 for bad arguments.\n";
+std::string usage_text()
+{
+    const auto str = [](uint64_t n) { return std::to_string(n); };
+    return std::string() +
+           "usage: demo-capture [--frames N] [--hash] [--png K PATH]... [--vram K PATH]...\n"
+           "                    [--anim PATH] [--video PATH [--scale N] [--crf Q]]\n"
+           "\n"
+           "Runs the demo on the software PC with a virtual clock until N frames have been "
+           "displayed\n"
+           "(frames 0 to N-1; frame 0 is the black start-up frame, frame k shows the page drawn "
+           "in\n"
+           "pass k-1), then presses a key so that the demo ends as it always does.\n"
+           "\n"
+           "  --frames N     frames to display, 1 to " +
+           str(max_frames) + " (default " + str(default_frames) +
+           ": one whole cycle)\n"
+           "  --hash         print 'K HEX' per frame, HEX the sha256 of its 64,000 palette "
+           "indices\n"
+           "  --png K PATH   write frame K as an 8-bit indexed PNG (may be given several times)\n"
+           "  --vram K PATH  write both pages of video memory as they stand at frame K's retrace "
+           "as\n"
+           "                 one 320x400 8-bit indexed PNG with frame K's palette: page 0x0000 in\n"
+           "                 rows 0-199 above page 0x4000 in rows 200-399, each in screen layout\n"
+           "                 (may be given several times)\n"
+           "  --anim PATH    write frames 1 to N-1 as a looping animated GIF at the demo's speed\n"
+           "                 (every second frame, each shown for two retrace periods); N up to " +
+           str(max_anim_frames) +
+           "\n"
+           "  --video PATH   write frames 0 to N-1 as a video at the adapter's exact " +
+           str(video::rate_num) + "/" + str(video::rate_den) +
+           "\n"
+           "                 (70.086) frames a second, with " +
+           str(video::aspect_num) + ":" + str(video::aspect_den) +
+           " pixels so that players show 4:3:\n"
+           "                 PATH.mkv (or -) FFV1, lossless; PATH.mp4 H.264, lossless RGB\n"
+           "  --scale N      enlarge the video N times, nearest pixel, 1 to " +
+           str(video::max_scale) +
+           " (default 1)\n"
+           "  --crf Q        .mp4 only: lossy H.264 in yuv420p, which plays everywhere, at "
+           "constant\n"
+           "                 rate factor Q, 0 (best) to " +
+           str(video::max_crf) +
+           " (smallest); 18 looks lossless\n"
+           "  --help         show this text\n"
+           "\n"
+           "PATH - is standard output (for one output, not with --hash); the demo's console text "
+           "then\n"
+           "goes to standard error. A file is written beside its path and renamed into place when\n"
+           "complete; a symlink's target is replaced; a device or FIFO is written straight "
+           "through.\n"
+           "Palette levels are widened from 6 to 8 bits as (v << 2) | (v >> 4). On a terminal, a\n"
+           "progress line on standard error shows frames done, frames per second and resident "
+           "size.\n"
+           "Exit status: 0 on success, 1 when an output cannot be written (nothing partial is "
+           "left\n"
+           "behind), 2 for bad arguments.\n";
+}
 
 struct Options {
     uint64_t frames = default_frames;
@@ -171,7 +196,7 @@ int main(int argc, char** argv)
         return parser.fail();
     }
     if (help) {
-        std::fputs(usage_text, stdout);
+        std::fputs(usage_text().c_str(), stdout);
         return 0;
     }
     if (!check(parser, options)) {
