@@ -9,3 +9,5 @@ add_test(NAME capture_outputs
 target_link_libraries(demo_tests PRIVATE PkgConfig::LIBAV)
 add_test(NAME soak_arguments
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/cli/soak_args.sh $<TARGET_FILE:demo-soak>)
+find_package(GIF REQUIRED)
+target_link_libraries(demo_tests PRIVATE GIF::GIF)
