@@ -145,11 +145,11 @@ bool Output::open(const std::string& path, std::string& error)
             return false;
         }
         owns_fd_ = true;
-        // The same file as standard output (/dev/stdout, or the terminal it is): write through
-        // standard output itself, so that its position is shared and the caller knows.
+        // Standard output by another name (/dev/stdout, /dev/fd/1): write through standard
+        // output itself, so that its position is shared and the caller knows.
         struct stat opened {};
         struct stat out {};
-        if (fstat(fd_, &opened) == 0 && fstat(STDOUT_FILENO, &out) == 0 &&
+        if (magic && fstat(fd_, &opened) == 0 && fstat(STDOUT_FILENO, &out) == 0 &&
             opened.st_dev == out.st_dev && opened.st_ino == out.st_ino) {
             close(fd_);
             fd_ = STDOUT_FILENO;

@@ -39,8 +39,8 @@ public:
 
     // "standard output" for "-", otherwise the path as given.
     const std::string& name() const { return name_; }
-    // Whether this output is written through standard output: "-", or a path that names the
-    // same file (/dev/stdout, the terminal standard output is).
+    // Whether this output is written through standard output: "-", or a name of it such as
+    // /dev/stdout or /dev/fd/1.
     bool is_stdout() const { return is_stdout_; }
     // Whether a file is made or replaced (not a device, FIFO or open file written through).
     bool is_file() const { return !temp_.empty(); }
