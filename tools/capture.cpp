@@ -1,5 +1,6 @@
 // demo-capture: runs the demo headless and keeps what it showed: frame hashes, PNGs of chosen
 // frames, both pages of video memory, an animated GIF, a video of every frame.
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -74,7 +75,8 @@ std::string usage_text()
            "size.\n"
            "Exit status: 0 on success, 1 when an output cannot be written (nothing partial is "
            "left\n"
-           "behind), 2 for bad arguments.\n";
+           "behind), 2 for bad arguments, 128 + N when ended by signal N (Ctrl+C: 130; nothing\n"
+           "is written).\n";
 }
 
 struct Options {
@@ -176,6 +178,24 @@ bool check(args::Parser& p, Options& options)
     return true;
 }
 
+// Ctrl+C, SIGTERM or a hang-up: the run ends at the end of the pass and nothing is kept.
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void on_interrupt(int signal)
+{
+    interrupted = signal;
+}
+
+void catch_interrupts()
+{
+    struct sigaction action {};
+    action.sa_handler = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(signal, &action, nullptr);
+    }
+}
+
 // A file whose name says another format is still written: the user asked for that path.
 void warn_extension(const std::string& path, const char* extension, const char* format)
 {
@@ -219,12 +239,20 @@ int main(int argc, char** argv)
     if (!options.video.empty()) {
         paths.push_back(options.video);
     }
+    catch_interrupts();
+    const auto interrupted_status = []() {
+        std::fputs("demo-capture: interrupted; no file was written\n", stderr);
+        return 128 + interrupted;
+    };
     std::vector<std::unique_ptr<output_file::Output>> outputs;
     std::string error;
     int to_stdout = options.hash ? 1 : 0;
     for (const std::string& path : paths) {
         outputs.push_back(std::make_unique<output_file::Output>());
         if (!outputs.back()->open(path, error)) {
+            if (interrupted != 0) {
+                return interrupted_status();  // while a FIFO waited for its reader
+            }
             std::fprintf(stderr, "demo-capture: %s\n", error.c_str());
             return 1;
         }
@@ -257,8 +285,13 @@ int main(int argc, char** argv)
     progress::Line progress(options.frames);
     headless::Script script;
     script.keys = {{options.frames, stop_key}};
+    bool stopping = false;
     script.on_frame = [&](const model::Frame& frame) {
-        if (frame.number >= options.frames) {
+        if (interrupted != 0 && !stopping) {
+            model::press_key(stop_key);
+            stopping = true;
+        }
+        if (frame.number >= options.frames || stopping) {
             return;
         }
         if (options.hash) {
@@ -277,11 +310,15 @@ int main(int argc, char** argv)
         if (!options.video.empty() && video_ok && !encoder.add(frame, error)) {
             video_ok = false;
             model::press_key(stop_key);  // nothing more can be written: end the run now
+            stopping = true;
         }
         progress.update(frame.number + 1);
     };
     const headless::Result result = headless::run(script);
     progress.finish();
+    if (interrupted != 0) {
+        return interrupted_status();  // the outputs' temporary files go with them
+    }
 
     int status = result.status;
     const auto report = [&status](const std::string& message) {
@@ -295,7 +332,11 @@ int main(int argc, char** argv)
         for (const auto& [k, list] : *stills) {
             for (std::size_t i = 0; i < list.size(); ++i) {
                 output_file::Output& out = *outputs[next++];
-                if (!frame_io::encode_png(pictures->at(k), bytes)) {
+                const auto picture = pictures->find(k);
+                if (picture == pictures->end()) {
+                    report("cannot write " + out.name() + ": the run ended before frame " +
+                           std::to_string(k));
+                } else if (!frame_io::encode_png(picture->second, bytes)) {
                     report("cannot write " + out.name() + ": PNG encoding failed");
                 } else if (!out.write(bytes.data(), bytes.size(), error) || !out.commit(error)) {
                     report(error);

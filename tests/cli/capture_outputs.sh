@@ -142,12 +142,39 @@ check_user "/dev/stdout, two" 2 "standard output is taken by --hash" \
   ":" '[ ! -s "$out" ]' -- --frames 2 --png 1 /dev/stdout --hash
 check "video to stdout"       0 "$banner" \
   ":" 'is_mkv "$out"' -- --frames 3 --video -
+check "video fails mid-run"   1 "cannot write @/a.png: the run ended before frame 399" \
+  'make_full full.mkv' 'is_device full.mkv && [ ! -e a.png ]' \
+  -- --frames 400 --video @/full.mkv --png 399 @/a.png
 check "one output fails"      1 "cannot write @/adir: Is a directory" \
   'mkdir adir' '[ -z "$(ls -A adir)" ] && [ ! -e a.png ]' -- --frames 2 --png 1 @/a.png --png 0 @/adir
 check "two to stdout"         2 "standard output can take one output only" \
   ":" '[ ! -s "$out" ]' -- --frames 2 --png 1 - --png 0 -
 check "stdout and --hash"     2 "standard output is taken by --hash" \
   ":" '[ ! -s "$out" ]' -- --frames 2 --png 1 - --hash
+
+# Ctrl+C during a long run: status 130, and neither the video nor its temporary file is left.
+name="interrupted"
+dir="$work/interrupted"
+mkdir "$dir"
+"$tool" --frames 100000000 --video "$dir/long.mkv" >"$work/int.out" 2>"$work/int.err" &
+pid=$!
+# The run has started once the temporary video holds its first bytes (bounded wait).
+for _ in $(seq 1200); do
+  [ -n "$(find "$dir" -name '.long.mkv.*' -size +0 -print -quit)" ] && break
+  kill -0 $pid 2>/dev/null || break
+  sleep 0.05
+done
+kill -INT $pid
+status=0
+wait $pid || status=$?
+if [ $status -ne 130 ] || ! grep -q -F "interrupted; no file was written" "$work/int.err"; then
+  fail "status $status, want 130; stderr: $(head -c 300 "$work/int.err")"
+elif [ -n "$(ls -A "$dir")" ]; then
+  fail "left on disk: $(ls -A "$dir")"
+else
+  passed=$((passed + 1))
+  echo "ok   $name: status 130, nothing left"
+fi
 
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]
