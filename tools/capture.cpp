@@ -1,7 +1,9 @@
 // demo-capture: runs the demo headless and keeps what it showed: frame hashes, PNGs of chosen
 // frames, both pages of video memory, an animated GIF, a video of every frame.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -360,6 +362,11 @@ int main(int argc, char** argv)
     }
     std::FILE* console = to_stdout != 0 && !options.hash ? stderr : stdout;
     std::fwrite(result.console.data(), 1, result.console.size(), console);
-    std::fflush(console);
+    // The hash lines and the banner are output too: a full disk or a closed pipe is an error.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        report(std::string("cannot write ") + output_file::stdout_name + ": " +
+               std::strerror(errno));
+    }
+    std::fflush(stderr);
     return status;
 }

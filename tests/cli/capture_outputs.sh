@@ -152,6 +152,18 @@ check "two to stdout"         2 "standard output can take one output only" \
 check "stdout and --hash"     2 "standard output is taken by --hash" \
   ":" '[ ! -s "$out" ]' -- --frames 2 --png 1 - --hash
 
+# Standard output itself on a full device: the hash lines cannot be written.
+name="hash to a full device"
+make_full "$work/stdout-full"
+status=0
+"$tool" --frames 2 --hash >"$work/stdout-full" 2>"$work/full.err" || status=$?
+if [ $status -ne 1 ] || ! grep -q -F "cannot write standard output: No space left on device" "$work/full.err"; then
+  fail "status $status, want 1; stderr: $(head -c 300 "$work/full.err")"
+else
+  passed=$((passed + 1))
+  echo "ok   $name: status 1, 'cannot write standard output: No space left on device'"
+fi
+
 # Ctrl+C during a long run: status 130, and neither the video nor its temporary file is left.
 name="interrupted"
 dir="$work/interrupted"

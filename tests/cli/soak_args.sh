@@ -35,6 +35,7 @@ check "one too many"        2 "not '10000000001'" --frames 10000000001
 check "above 2^64"          2 "not '99999999999999999999'" --frames 99999999999999999999
 check "not a number"        2 "not 'many'" --frames many
 check "trailing junk"       2 "not '1000x'" --frames 1000x
+check "largest accepted"    2 "--frames is given more than once" --frames 10000000000 --frames 800
 check "given twice"         2 "--frames is given more than once" --frames 800 --frames 900
 check "stray argument"      2 "unknown argument '1000'" 1000
 check "help"                0 "" --help
