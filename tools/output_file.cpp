@@ -201,11 +201,6 @@ bool Output::write(const void* data, std::size_t size, std::string& error)
     return true;
 }
 
-bool Output::seek(off_t position)
-{
-    return seekable_ && lseek(fd_, position, SEEK_SET) == position;
-}
-
 bool Output::commit(std::string& error)
 {
     if (temp_.empty()) {

@@ -2,10 +2,10 @@
 // same folder and renamed into place when complete, so a failed write leaves nothing partial; a
 // symlink is followed and its target replaced the same way. Anything else that can be written (a
 // device, a FIFO, "/dev/stdout") is written straight through. "-" is standard output. No output
-// ever replaces a device node, a directory or a symlink itself.
+// ever replaces a device node, a directory or a symlink itself. A dangling symlink is followed
+// too: its target is made, as a shell's redirection would.
 #pragma once
 
-#include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,11 +27,9 @@ public:
 
     // Writes all the bytes (retrying short writes). On failure returns false with a message.
     bool write(const void* data, std::size_t size, std::string& error);
-    // Moves the write position, for writers that patch a header at the end. False when the
-    // output cannot seek (a pipe, a terminal).
-    bool seek(off_t position);
+    // A temporary file can be seeked in, through fd(), by a writer that patches its header at
+    // the end; what is written straight through (a pipe, a device) cannot.
     bool seekable() const { return seekable_; }
-    // The open descriptor, for readers of what was written (a muxer that rewrites its header).
     int fd() const { return fd_; }
 
     // Makes the output complete: flushes it to storage and renames a temporary file into place.
