@@ -13,6 +13,7 @@
 #include "host/rgba.hpp"
 #include "machine/machine.hpp"
 #include "machine/model/pc.hpp"
+#include "machine/model/virtual_clock.hpp"
 
 namespace {
 
@@ -20,13 +21,9 @@ using model::dots_per_frame;
 using model::retrace_dots;
 using model::retrace_start_dot;
 
-// A virtual clock that records what the machine hands it. `overshoot` makes every wait end that
-// many dots late, as a real-time host's sleep can.
-class TestHost final : public model::Host {
+// The virtual clock, recording what the machine hands it.
+class TestHost final : public model::VirtualClock {
 public:
-    uint64_t time = 0;
-    uint64_t overshoot = 0;
-    int waits = 0;
     std::vector<uint64_t> frame_numbers;
     std::vector<uint64_t> frame_times;
     std::vector<uint16_t> frame_starts;
@@ -34,14 +31,6 @@ public:
     std::vector<uint8_t> modes;
     std::string console;
 
-    uint64_t now() override { return time; }
-    void wait_until(uint64_t t) override
-    {
-        ++waits;
-        if (t > time) {
-            time = t + overshoot;
-        }
-    }
     void on_frame(const model::Frame& frame) override
     {
         frame_numbers.push_back(frame.number);
@@ -351,7 +340,7 @@ TEST_F(ModelTest, RepeatedPollBlocksUntilTheBitFlips)
         EXPECT_EQ(port_in8(0x3DA) & 0x08, bit);
         EXPECT_EQ(host.time, time);
     }
-    EXPECT_EQ(host.waits, 3);
+    EXPECT_EQ(host.waits, 3u);
 }
 
 TEST_F(ModelTest, WaitLoopCostsAFewReadsPerFrame)
