@@ -138,6 +138,7 @@ int cursor_row()
 void set_trace(Trace* trace)
 {
     m.trace = trace;
+    choose_store_path();
 }
 
 }  // namespace model
@@ -182,14 +183,25 @@ uint8_t port_in8(uint16_t port)
     return value;
 }
 
+// Each store tests one flag for its common case (planar, no trace), then goes the general way.
+
 void vram_store8(uint16_t offset, uint8_t value)
 {
+    if (m.plain_stores) [[likely]] {
+        model::put_planar(offset, value);
+        return;
+    }
     MODEL_TRACE(Event::store8, offset, value);
     model::put_byte(offset, value);
 }
 
 void vram_store16(uint16_t offset, uint16_t value)
 {
+    if (m.plain_stores) [[likely]] {
+        model::put_planar(offset, static_cast<uint8_t>(value));
+        model::put_planar(static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
+        return;
+    }
     MODEL_TRACE(Event::store16, offset, value);
     model::put_byte(offset, static_cast<uint8_t>(value));
     model::put_byte(static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
@@ -197,6 +209,10 @@ void vram_store16(uint16_t offset, uint16_t value)
 
 void vram_fill8(uint16_t offset, uint8_t value, uint16_t count)
 {
+    if (m.plain_stores) [[likely]] {
+        model::fill_planar_byte(offset, count, value);
+        return;
+    }
     MODEL_TRACE(Event::fill8, offset, value, count);
     if (m.store_mode == model::StoreMode::planar) {
         model::fill_planar(offset, count, value, value);
@@ -209,9 +225,13 @@ void vram_fill8(uint16_t offset, uint8_t value, uint16_t count)
 
 void vram_fill16(uint16_t offset, uint16_t value, uint16_t count)
 {
-    MODEL_TRACE(Event::fill16, offset, value, count);
     const auto low = static_cast<uint8_t>(value);
     const auto high = static_cast<uint8_t>(value >> 8);
+    if (m.plain_stores && low == high) [[likely]] {
+        model::fill_planar_byte(offset, 2u * count, low);
+        return;
+    }
+    MODEL_TRACE(Event::fill16, offset, value, count);
     if (m.store_mode == model::StoreMode::planar) {
         model::fill_planar(offset, 2u * count, low, high);
         return;

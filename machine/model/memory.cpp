@@ -1,11 +1,20 @@
 // Video memory: block fills and the BIOS's clear of the chained window.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "machine/model/memory.hpp"
 #include "machine/model/state.hpp"
 
 namespace model {
+
+// GCC's constant propagation would clone the fill for a caller's constant count and expand its
+// memset inline as `rep stos`, slower for a background band than the library's memset.
+#if defined(__GNUC__) && !defined(__clang__)
+#define MODEL_KEEP_MEMSET [[gnu::noipa]]
+#else
+#define MODEL_KEEP_MEMSET
+#endif
 
 // `count` consecutive planar stores from `address` (wrapping at the window's end): `first` at
 // the first, third, ... position and `second` at the second, fourth, ... one.
@@ -13,15 +22,7 @@ void fill_planar(uint16_t address, uint32_t count, uint8_t first, uint8_t second
 {
     const uint32_t mask = m.plane_bytes;
     if (first == second && mask == 0xFFFF'FFFFu) {
-        // All planes, one byte: a plain word fill, in runs up to the end of the window.
-        const uint32_t pattern = repeat4(first);
-        uint32_t at = address;
-        while (count != 0) {
-            const uint32_t run = std::min(count, positions - at);
-            std::fill_n(m.planes + at, run, pattern);
-            count -= run;
-            at = (at + run) & (positions - 1);
-        }
+        fill_all_planes(address, count, first);
         return;
     }
     const uint32_t keep = ~mask;
@@ -36,6 +37,22 @@ void fill_planar(uint16_t address, uint32_t count, uint8_t first, uint8_t second
     }
     if ((count & 1) != 0) {
         m.planes[at] = (m.planes[at] & keep) | p0;
+    }
+}
+
+// All planes, one byte: every byte of each position is the value, so the stores are one memset
+// up to the window's end and one from its start. A fill of the whole window or more leaves it
+// all the value, whatever its start.
+MODEL_KEEP_MEMSET void fill_all_planes(uint16_t address, uint32_t count, uint8_t value)
+{
+    if (count >= positions) {
+        std::memset(m.planes, value, sizeof m.planes);
+        return;
+    }
+    const uint32_t run = std::min(count, positions - address);
+    std::memset(m.planes + address, value, 4 * run);
+    if (run != count) [[unlikely]] {
+        std::memset(m.planes, value, 4 * (count - run));
     }
 }
 

@@ -21,6 +21,7 @@ void decode_sequencer()
     }
     m.map_mask = m.seq[seq_map_mask] & map_mask_planes;
     m.plane_bytes = plane_lanes[m.map_mask];
+    choose_store_path();
 }
 
 namespace {

@@ -44,6 +44,7 @@ struct Machine {
     StoreMode store_mode;
     uint8_t map_mask;
     uint32_t plane_bytes;  // 0xFF in each byte whose plane the Map Mask enables
+    bool plain_stores;     // planar stores and no trace: the stores' one-branch fast path
 
     DacEntry dac[256];
     uint8_t dac_write_index;
@@ -88,6 +89,12 @@ inline uint8_t* bytes()
     return reinterpret_cast<uint8_t*>(m.planes);
 }
 
+// After a change of the Memory Mode or the trace.
+inline void choose_store_path()
+{
+    m.plain_stores = m.store_mode == StoreMode::planar && m.trace == nullptr;
+}
+
 // ---- Trace (interface.cpp)
 void emit(Event::Kind kind, uint16_t where, uint16_t value, uint16_t count = 0);
 
@@ -101,6 +108,7 @@ void emit(Event::Kind kind, uint16_t where, uint16_t value, uint16_t count = 0);
 
 // ---- Memory (memory.hpp, memory.cpp)
 void fill_planar(uint16_t address, uint32_t count, uint8_t first, uint8_t second);
+void fill_all_planes(uint16_t address, uint32_t count, uint8_t value);
 void clear_chained_window();
 
 // ---- Ports (ports.cpp)
