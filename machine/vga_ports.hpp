@@ -45,6 +45,8 @@ inline constexpr uint8_t retrace_bit = 0x08;               // Input Status 1: ve
 inline constexpr uint8_t dac_component_bits = 0x3F;        // six bits per DAC level
 inline constexpr uint8_t attr_register_bits = 0x1F;        // attribute index: the register
 inline constexpr uint8_t attr_palette_source = 0x20;       // attribute index: display enabled
+inline constexpr uint8_t dac_state_writing = 0x00;         // DAC state: after a write index
+inline constexpr uint8_t dac_state_reading = 0x03;         // DAC state: after a read index
 
 // BIOS video modes, and the mode number's bit that keeps video memory as it is.
 inline constexpr uint8_t video_mode_text = 0x03;     // 80x25 colour text

@@ -21,7 +21,7 @@ namespace model {
 void fill_planar(uint16_t address, uint32_t count, uint8_t first, uint8_t second)
 {
     const uint32_t mask = m.plane_bytes;
-    if (first == second && mask == 0xFFFF'FFFFu) {
+    if (first == second && mask == all_planes) {
         fill_all_planes(address, count, first);
         return;
     }

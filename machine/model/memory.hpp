@@ -28,6 +28,7 @@ inline constexpr std::array<uint32_t, 16> plane_lanes = [] {
     }
     return t;
 }();
+inline constexpr uint32_t all_planes = plane_lanes[map_mask_planes];
 
 // A planar store: the byte repeated into the enabled lanes, one read-modify-write.
 inline void put_planar(uint16_t address, uint8_t value)
@@ -98,7 +99,7 @@ inline constexpr uint32_t short_fill = 16;  // positions
 // position is the value: a short run is a few plain stores, anything else a memset.
 inline void fill_planar_byte(uint16_t address, uint32_t count, uint8_t value)
 {
-    if (m.plane_bytes == 0xFFFF'FFFFu) {
+    if (m.plane_bytes == all_planes) {
         if (count - 1 < short_fill && address + count <= positions) {
             set_short(bytes() + 4u * address, value, 4 * count);
         } else {

@@ -26,9 +26,6 @@ void decode_sequencer()
 
 namespace {
 
-constexpr uint8_t dac_state_writing = 0x00;
-constexpr uint8_t dac_state_reading = 0x03;
-
 void write_dac(uint8_t value)
 {
     value &= dac_component_bits;

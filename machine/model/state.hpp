@@ -52,7 +52,7 @@ struct Machine {
     uint8_t dac_latch[2];
     uint8_t dac_read_index;
     uint8_t dac_read_step;
-    uint8_t dac_state;  // as the DAC read index port reads: 0x00 writing, 0x03 reading
+    uint8_t dac_state;  // as the DAC read index port reads it
     uint8_t dac_pixel_mask;
 
     uint8_t mode;
