@@ -1,5 +1,5 @@
-// A model host for fuzzing: the model's virtual clock, frames checked for size and read whole (so the
-// sanitizers see any short frame), and a trace that checks where stores land.
+// A model host for fuzzing: the model's virtual clock, frames checked for size and read whole
+// (so the sanitizers see any short frame), and a trace that checks where stores land.
 #pragma once
 
 #include <cstdint>
