@@ -1,5 +1,5 @@
-// A model host for fuzzing: a virtual clock, frames checked for size and read whole (so the
-// sanitizers see any short frame), and a trace that checks where stores land.
+// A model host for fuzzing: the model's virtual clock, frames checked for size and read whole
+// (so the sanitizers see any short frame), and a trace that checks where stores land.
 #pragma once
 
 #include <cstdint>
@@ -7,22 +7,15 @@
 #include <cstdio>
 
 #include "machine/model/pc.hpp"
+#include "machine/model/virtual_clock.hpp"
 
 namespace fuzzing {
 
-class Host : public model::Host {
+class Host : public model::VirtualClock {
 public:
-    uint64_t time = 0;
     uint64_t frames = 0;
     uint32_t checksum = 0;
 
-    uint64_t now() override { return time; }
-    void wait_until(uint64_t t) override
-    {
-        if (t > time) {
-            time = t;
-        }
-    }
     void on_frame(const model::Frame& frame) override
     {
         if (frame.pixels() == nullptr || frame.dac == nullptr) {
