@@ -7,6 +7,7 @@
 #include "host/rgba.hpp"
 #include "machine/machine.hpp"
 #include "machine/model/pc.hpp"
+#include "machine/vga_ports.hpp"
 
 namespace {
 
@@ -14,10 +15,10 @@ namespace {
 void unchained_mode()
 {
     model::reset(nullptr);
-    bios_set_mode(0x13);
-    port_out16(0x3C4, 0x0604);
-    port_out16(0x3D4, 0x0014);
-    port_out16(0x3D4, 0xE317);
+    bios_set_mode(video_mode_320x200);
+    port_out16(seq_index, 0x0600 | seq_memory_mode);
+    port_out16(crtc_index, crtc_underline);
+    port_out16(crtc_index, 0xE300 | crtc_mode_control);
 }
 
 // One page of 50 bands, 160 word stores each, all planes enabled: 8,000 stores per call.
@@ -26,7 +27,7 @@ void BM_FillBackgroundPage(benchmark::State& state)
     unchained_mode();
     uint16_t page = 0x0000;
     for (auto _ : state) {
-        port_out16(0x3C4, 0x0F02);
+        port_out16(seq_index, map_mask_all);
         uint16_t offset = page;
         for (uint16_t n = 50; n >= 1; --n) {
             const auto colour = static_cast<uint16_t>((128 + n) & 0xFF);
@@ -50,7 +51,7 @@ void BM_ConvertFrameToRgba(benchmark::State& state)
         pixels[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
     }
     model::reset(nullptr);
-    bios_set_mode(0x13);
+    bios_set_mode(video_mode_320x200);
     const rgba::Table table = rgba::table(model::dac());
     std::vector<uint32_t> out(model::frame_pixels);
     for (auto _ : state) {

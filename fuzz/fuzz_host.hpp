@@ -1,4 +1,4 @@
-// A model host for fuzzing: a virtual clock and frames checked whole for size by
+// A model host for fuzzing: the model's virtual clock and frames checked whole for size by
 // AddressSanitizer; and a guard that makes any access to video memory outside a range of it an
 // AddressSanitizer error.
 #pragma once
@@ -10,22 +10,15 @@
 #include <cstdlib>
 
 #include "machine/model/pc.hpp"
+#include "machine/model/virtual_clock.hpp"
 
 namespace fuzzing {
 
-class Host : public model::Host {
+class Host : public model::VirtualClock {
 public:
-    uint64_t time = 0;
     uint64_t frames = 0;
     uint32_t checksum = 0;
 
-    uint64_t now() override { return time; }
-    void wait_until(uint64_t t) override
-    {
-        if (t > time) {
-            time = t;
-        }
-    }
     void on_frame(const model::Frame& frame) override
     {
         const uint8_t* const pixels = frame.pixels();

@@ -11,7 +11,8 @@ if clang_major=$(clang -dumpversion 2>/dev/null); then
   fuzz_runtime=libclang-rt-${clang_major%%.*}-dev
 fi
 
-build=(cmake make g++ pkg-config libpng-dev libgif-dev libssl-dev)
+build=(cmake make g++ pkg-config libpng-dev libgif-dev libssl-dev
+       libavformat-dev libavcodec-dev libavutil-dev libswscale-dev)
 run=("${build[@]}" libsdl2-dev)
 test=("${run[@]}" googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-apps
       libx11-dev libgl1-mesa-dri dosbox binutils clang "$fuzz_runtime" clang-tidy clang-format)

@@ -22,6 +22,7 @@ struct DemoRun {
     headless::Result result;
     std::vector<std::vector<uint8_t>> frames;
     std::vector<uint16_t> starts;
+    std::vector<uint64_t> numbers;
 };
 
 DemoRun run_for(uint64_t frames, bool echo = false)
@@ -32,6 +33,7 @@ DemoRun run_for(uint64_t frames, bool echo = false)
     script.on_frame = [&run](const model::Frame& f) {
         run.frames.emplace_back(f.pixels(), f.pixels() + model::frame_pixels);
         run.starts.push_back(f.start_address);
+        run.numbers.push_back(f.number);
     };
     run.result = headless::run(script);
     return run;
@@ -93,4 +95,19 @@ TEST(Demo, ExitLeavesTextModeBannerCursorAndTheKey)
     EXPECT_EQ(model::cursor_row(), 1);
     EXPECT_EQ(model::cursor_col(), 34);
     EXPECT_TRUE(model::key_buffered());
+}
+
+// A host that runs the demo again in the same process gets a fresh program's run: the same pages
+// in the same order from frame 0, the same pictures, the same end. The first run stops after an
+// odd number of passes, so a page left over from it would show.
+TEST(Demo, SecondRunInOneProcessStartsAfresh)
+{
+    const DemoRun first = run_for(5);
+    const DemoRun second = run_for(5);
+    EXPECT_EQ(first.starts, (std::vector<uint16_t>{0x4000, 0x0000, 0x4000, 0x0000, 0x4000}));
+    EXPECT_EQ(second.starts, first.starts);
+    EXPECT_EQ(second.numbers, (std::vector<uint64_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(second.frames, first.frames);
+    EXPECT_EQ(second.result.end_time, first.result.end_time);
+    EXPECT_EQ(second.result.console, first.result.console);
 }

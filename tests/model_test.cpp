@@ -15,6 +15,7 @@
 #include "machine/machine.hpp"
 #include "machine/model/pc.hpp"
 #include "support/recorder.hpp"
+#include "machine/model/virtual_clock.hpp"
 
 namespace {
 
@@ -22,13 +23,9 @@ using model::dots_per_frame;
 using model::retrace_dots;
 using model::retrace_start_dot;
 
-// A virtual clock that records what the machine hands it. `overshoot` makes every wait end that
-// many dots late, as a real-time host's sleep can.
-class TestHost final : public model::Host {
+// The virtual clock, recording what the machine hands it.
+class TestHost final : public model::VirtualClock {
 public:
-    uint64_t time = 0;
-    uint64_t overshoot = 0;
-    int waits = 0;
     std::vector<uint64_t> frame_numbers;
     std::vector<uint64_t> frame_times;
     std::vector<uint16_t> frame_starts;
@@ -36,14 +33,6 @@ public:
     std::vector<uint8_t> modes;
     std::string console;
 
-    uint64_t now() override { return time; }
-    void wait_until(uint64_t t) override
-    {
-        ++waits;
-        if (t > time) {
-            time = t + overshoot;
-        }
-    }
     void on_frame(const model::Frame& frame) override
     {
         frame_numbers.push_back(frame.number);
@@ -241,9 +230,14 @@ TEST_F(ModelTest, DisplayFetchesFollowTheAddressingMode)
         {"byte mode", 0x00, 0xE3, 0x28, 0x0100, 5, 1, 0x0100 + 80 + 1},
         {"byte mode, last pixel of the page", 0x00, 0xE3, 0x28, 0x4000, 319, 199, 0x4000 + 15999},
         {"byte mode wraps at 64 Ki positions", 0x00, 0xE3, 0x28, 0xFF00, 66, 3, 0x0000},
+        {"byte mode, a start with a low byte", 0x00, 0xE3, 0x28, 0x1234, 5, 1, 0x1234 + 80 + 1},
+        {"byte mode, a page ending at the window's end", 0x00, 0xE3, 0x28, 0xC180, 319, 199,
+         0xFFFF},
+        {"byte mode, one position later wraps", 0x00, 0xE3, 0x28, 0xC181, 319, 199, 0x0000},
         {"byte mode, wider pitch", 0x00, 0xE3, 0x30, 0x0000, 0, 2, 2 * 96},
         {"double-word mode", 0x40, 0xA3, 0x28, 0x0100, 5, 1, (0x0100 + 80 + 1) * 4},
         {"double-word beats byte mode", 0x40, 0xE3, 0x28, 0x0000, 8, 0, 2 * 4},
+        {"double-word mode, a start with a low byte", 0x40, 0xA3, 0x28, 0x0123, 0, 0, 0x0123 * 4},
         {"word mode", 0x00, 0xA3, 0x28, 0x0100, 5, 1, (0x0100 + 80 + 1) * 2},
     };
     for (const DisplayCase& c : cases) {
@@ -261,6 +255,7 @@ TEST_F(ModelTest, DisplayFetchesFollowTheAddressingMode)
         vram_store8(static_cast<uint16_t>(c.position), 0x77);
         wait_retrace();
         ASSERT_EQ(model::latched_start(), c.start);
+        ASSERT_EQ(host.frame_starts.back(), c.start);
 
         std::vector<uint8_t> shown(model::frame_pixels);
         model::render_shown(shown.data());
@@ -317,6 +312,34 @@ TEST_F(ModelTest, DacIndexStepsAfterEveryThirdByteAndKeepsSixBits)
               (std::vector<int>{1, 2, 3}));
 }
 
+// ---- Index and data ports ---------------------------------------------------------------------
+
+TEST_F(ModelTest, SixteenBitOutWritesIndexThenData)
+{
+    struct Case {
+        const char* name;
+        uint16_t port;
+        uint16_t value;
+        uint8_t index, data;
+        uint8_t (*reg)(uint8_t);
+    };
+    const Case cases[] = {
+        {"CRTC start address low", 0x3D4, 0x340D, 0x0D, 0x34, model::crtc_reg},
+        {"CRTC offset", 0x3D4, 0x2B13, 0x13, 0x2B, model::crtc_reg},
+        {"sequencer memory mode", 0x3C4, 0x0604, 0x04, 0x06, model::seq_reg},
+        {"sequencer map mask", 0x3C4, 0x0502, 0x02, 0x05, model::seq_reg},
+        {"graphics controller mode", 0x3CE, 0x4005, 0x05, 0x40, model::gc_reg},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model::reset(&host);
+        port_out16(c.port, c.value);
+        EXPECT_EQ(c.reg(c.index), c.data);
+        EXPECT_EQ(port_in8(c.port), c.index);
+        EXPECT_EQ(port_in8(static_cast<uint16_t>(c.port + 1)), c.data);
+    }
+}
+
 // ---- Timing
 // ---------------------------------------------------------------------------------------
 
@@ -341,6 +364,53 @@ TEST_F(ModelTest, RetraceBitAtGivenTimes)
     }
 }
 
+// The mode's timing in the adapter's own figures rather than the model's constants: a dot clock
+// of 25.175 MHz, 800 dots a line, 449 lines a frame (70.086 Hz), the vertical retrace from line
+// 412 for 2 lines.
+TEST_F(ModelTest, TimingFollowsTheAdaptersFigures)
+{
+    constexpr uint64_t line = 800;
+    constexpr uint64_t frame = 449 * line;    // 359,200 dots
+    constexpr uint64_t retrace = 412 * line;  // 329,600 dots
+    constexpr uint64_t retrace_end = retrace + 2 * line;
+    const std::pair<uint64_t, uint8_t> bits[] = {
+        {retrace - 1, 0x00},
+        {retrace, 0x08},
+        {retrace_end - 1, 0x08},
+        {retrace_end, 0x00},
+        {frame + retrace - 1, 0x00},
+        {frame + retrace, 0x08},
+        {7 * frame + retrace_end - 1, 0x08},
+        {7 * frame + retrace_end, 0x00},
+    };
+    for (const auto& [time, bit] : bits) {
+        SCOPED_TRACE(time);
+        model::reset(&host);
+        host.time = time;
+        EXPECT_EQ(port_in8(0x3DA) & 0x08, bit);
+    }
+
+    // Waits end on the same figures, and each frame carries the time its retrace began.
+    model::reset(&host);
+    host.time = 0;
+    host.frame_times.clear();
+    for (uint64_t k = 0; k < 3; ++k) {
+        wait_retrace();
+        EXPECT_EQ(host.time, k * frame + retrace_end);
+    }
+    EXPECT_EQ(host.frame_times,
+              (std::vector<uint64_t>{retrace, frame + retrace, 2 * frame + retrace}));
+
+    // One second of the dot clock shows 70 frames, 1,000 seconds 70,086.
+    for (const auto& [seconds, frames] : {std::pair<uint64_t, uint64_t>{1, 70}, {1000, 70'086}}) {
+        SCOPED_TRACE(seconds);
+        model::reset(&host);
+        host.time = seconds * 25'175'000;
+        port_in8(0x3DA);
+        EXPECT_EQ(model::frames_shown(), frames);
+    }
+}
+
 TEST_F(ModelTest, RepeatedPollBlocksUntilTheBitFlips)
 {
     const std::pair<uint8_t, uint64_t> reads[] = {
@@ -353,7 +423,7 @@ TEST_F(ModelTest, RepeatedPollBlocksUntilTheBitFlips)
         EXPECT_EQ(port_in8(0x3DA) & 0x08, bit);
         EXPECT_EQ(host.time, time);
     }
-    EXPECT_EQ(host.waits, 3);
+    EXPECT_EQ(host.waits, 3u);
 }
 
 TEST_F(ModelTest, WaitLoopCostsAFewReadsPerFrame)
@@ -511,11 +581,14 @@ TEST_F(ModelTest, ConsoleCursorRules)
         scrolled += "\n";
     }
     scrolled += "last";
+    const std::string to_last_row = "top" + std::string(24, '\n');
     const Case cases[] = {
         {"line feed keeps the column", "ab\ncd\n", 6, {"ab", "  cd"}, 2, 4},
         {"carriage return goes to column 0", "abc\rX", 5, {"Xbc"}, 0, 1},
         {"percent pairs print one percent", "100%% %%d", 7, {"100% %d"}, 0, 7},
         {"wrap at column 80", wrapped.c_str(), 82, {full_row, "yz"}, 1, 2},
+        {"exactly 80 columns end on the next row", full_row.c_str(), 80, {full_row, ""}, 1, 0},
+        {"the last row is reached without a scroll", to_last_row.c_str(), 27, {"top"}, 24, 3},
         {"scroll at the bottom", scrolled.c_str(), 35, {""}, 24, 4},
     };
     for (const Case& c : cases) {
@@ -530,6 +603,10 @@ TEST_F(ModelTest, ConsoleCursorRules)
         }
         EXPECT_EQ(model::cursor_row(), c.row);
         EXPECT_EQ(model::cursor_col(), c.col);
+        // The CRTC's cursor location follows, both bytes of it.
+        const int location = c.row * 80 + c.col;
+        EXPECT_EQ(model::crtc_reg(0x0E), location >> 8);
+        EXPECT_EQ(model::crtc_reg(0x0F), location & 0xFF);
         EXPECT_EQ(host.console.size(), static_cast<std::size_t>(c.written));
     }
     EXPECT_EQ(model::text_row(24).substr(0, 4), "last");
@@ -561,6 +638,24 @@ TEST_F(ModelTest, KeyBufferIsPeekedNotConsumed)
         EXPECT_EQ(model::take_key(), ++taken);
     }
     EXPECT_EQ(taken, model::key_buffer_size);
+}
+
+// The buffer holds 16 keys: the 16th is kept, the 17th dropped, and a key taken makes room.
+TEST_F(ModelTest, KeyBufferHoldsSixteenKeys)
+{
+    for (uint16_t code = 1; code <= 16; ++code) {
+        model::press_key(code);
+    }
+    model::press_key(17);
+    EXPECT_EQ(model::peek_key(), 1);
+    EXPECT_EQ(model::take_key(), 1);
+    model::press_key(18);
+    std::vector<uint16_t> taken;
+    while (model::key_buffered()) {
+        taken.push_back(model::take_key());
+    }
+    EXPECT_EQ(taken,
+              (std::vector<uint16_t>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18}));
 }
 
 // ---- Trace

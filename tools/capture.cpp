@@ -1,16 +1,20 @@
 // demo-capture: runs the demo headless and keeps what it showed: frame hashes, PNGs of chosen
-// frames, an animated GIF.
+// frames, both pages of video memory, an animated GIF, a video of every frame.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/bios_keys.hpp"
 #include "host/headless/headless.hpp"
+#include "tools/args.hpp"
 #include "tools/frame_io.hpp"
+#include "tools/progress.hpp"
+#include "tools/video_file.hpp"
 
 namespace {
 
@@ -20,130 +24,278 @@ constexpr uint64_t max_frames = 100'000'000;
 constexpr uint64_t max_anim_frames = 7'201;  // about 100 s of animation held in memory
 constexpr uint16_t stop_key = bios_key::space;
 
-const char usage_text[] =
-    "usage: demo-capture [--frames N] [--hash] [--png K PATH]... [--anim PATH]\n"
-    "\n"
-    "Runs the demo on the software PC with a virtual clock until N frames have been displayed\n"
-    "(frames 0 to N-1; frame 0 is the black start-up frame, frame k shows the page drawn in\n"
-    "pass k-1), then presses a key so that the demo ends as it always does.\n"
-    "\n"
-    "  --frames N     frames to display, 1 to 100000000 (default 361: one whole cycle)\n"
-    "  --hash         print 'K HEX' per frame, HEX the sha256 of its 64,000 palette indices\n"
-    "  --png K PATH   write frame K as an 8-bit indexed PNG (may be given several times)\n"
-    "  --anim PATH    write frames 1 to N-1 as a looping animated GIF at the demo's speed\n"
-    "                 (every second frame, each shown for two retrace periods)\n"
-    "  --help         show this text\n"
-    "\n"
-    "Palette levels are widened from 6 to 8 bits as (v << 2) | (v >> 4).\n"
-    "The demo's console output follows on standard output. Exit status: 0 on success, 1 when an\n"
-    "output file cannot be written (nothing is left behind), 2 for bad arguments.\n";
-
-int usage_error(const std::string& message)
+std::string usage_text()
 {
-    std::fprintf(stderr, "demo-capture: %s\n\n%s", message.c_str(), usage_text);
-    return 2;
-}
-
-// Whole decimal number without sign, within [0, limit].
-bool parse_count(const char* text, uint64_t limit, uint64_t& value)
-{
-    if (text == nullptr || *text < '0' || *text > '9') {
-        return false;
-    }
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long parsed = std::strtoull(text, &end, 10);
-    if (errno != 0 || *end != '\0' || parsed > limit) {
-        return false;
-    }
-    value = parsed;
-    return true;
+    const auto str = [](uint64_t n) { return std::to_string(n); };
+    return std::string() +
+           "usage: demo-capture [--frames N] [--hash] [--png K PATH]... [--vram K PATH]...\n"
+           "                    [--anim PATH] [--video PATH [--scale N] [--crf Q]]\n"
+           "\n"
+           "Runs the demo on the software PC with a virtual clock until N frames have been "
+           "displayed\n"
+           "(frames 0 to N-1; frame 0 is the black start-up frame, frame k shows the page drawn "
+           "in\n"
+           "pass k-1), then presses a key so that the demo ends as it always does.\n"
+           "\n"
+           "  --frames N     frames to display, 1 to " +
+           str(max_frames) + " (default " + str(default_frames) +
+           ": one whole cycle)\n"
+           "  --hash         print 'K HEX' per frame, HEX the sha256 of its 64,000 palette "
+           "indices\n"
+           "  --png K PATH   write frame K as an 8-bit indexed PNG (may be given several times)\n"
+           "  --vram K PATH  write both pages of video memory as they stand at frame K's retrace "
+           "as\n"
+           "                 one 320x400 8-bit indexed PNG with frame K's palette: page 0x0000 in\n"
+           "                 rows 0-199 above page 0x4000 in rows 200-399, each in screen layout\n"
+           "                 (may be given several times)\n"
+           "  --anim PATH    write frames 1 to N-1 as a looping animated GIF at the demo's speed\n"
+           "                 (every second frame, each shown for two retrace periods); N up to " +
+           str(max_anim_frames) +
+           "\n"
+           "  --video PATH   write frames 0 to N-1 as a video at the adapter's exact " +
+           str(video::rate_num) + "/" + str(video::rate_den) +
+           "\n"
+           "                 (70.086) frames a second, with " +
+           str(video::aspect_num) + ":" + str(video::aspect_den) +
+           " pixels so that players show 4:3:\n"
+           "                 PATH.mkv (or -) FFV1, lossless; PATH.mp4 H.264, lossless RGB\n"
+           "  --scale N      enlarge the video N times, nearest pixel, 1 to " +
+           str(video::max_scale) +
+           " (default 1)\n"
+           "  --crf Q        .mp4 only: lossy H.264 in yuv420p, which plays everywhere, at "
+           "constant\n"
+           "                 rate factor Q, 0 (best) to " +
+           str(video::max_crf) +
+           " (smallest); 18 looks lossless\n"
+           "  --help         show this text\n"
+           "\n"
+           "PATH - is standard output (for one output, not with --hash); the demo's console text "
+           "then\n"
+           "goes to standard error. A file is written beside its path and renamed into place when\n"
+           "complete; a symlink's target is replaced; a device or FIFO is written straight "
+           "through.\n"
+           "Palette levels are widened from 6 to 8 bits as (v << 2) | (v >> 4). On a terminal, a\n"
+           "progress line on standard error shows frames done, frames per second and resident "
+           "size.\n"
+           "Exit status: 0 on success, 1 when an output cannot be written (nothing partial is "
+           "left\n"
+           "behind), 2 for bad arguments, 128 + N when ended by signal N (Ctrl+C: 130; nothing\n"
+           "is written).\n";
 }
 
 struct Options {
     uint64_t frames = default_frames;
     bool hash = false;
-    std::map<uint64_t, std::vector<std::string>> pngs;  // frame -> paths
+    std::map<uint64_t, std::vector<std::string>> pngs;   // frame -> paths
+    std::map<uint64_t, std::vector<std::string>> vrams;  // frame -> paths
     std::string anim;
+    std::string video;
+    video::Settings video_settings;
+    bool scale_given = false;
+    bool crf_given = false;
 };
+
+// Reads the command line into `options`; false with the parser's message kept.
+bool parse(args::Parser& p, Options& options, bool& help)
+{
+    while (p.more()) {
+        const std::string flag = p.next();
+        uint64_t k = 0;
+        if (flag == "--help" || flag == "-h") {
+            help = true;
+            return true;
+        }
+        if (flag == "--frames") {
+            if (!p.once(flag) || !p.number(flag, 1, max_frames, options.frames)) {
+                return false;
+            }
+        } else if (flag == "--hash") {
+            if (!p.once(flag)) {
+                return false;
+            }
+            options.hash = true;
+        } else if (flag == "--png" || flag == "--vram") {
+            std::string path;
+            if (!p.number(flag, 0, max_frames - 1, k) ||
+                !p.path(flag + " " + std::to_string(k), path)) {
+                return false;
+            }
+            (flag == "--png" ? options.pngs : options.vrams)[k].push_back(path);
+        } else if (flag == "--anim") {
+            if (!p.once(flag) || !p.path(flag, options.anim)) {
+                return false;
+            }
+        } else if (flag == "--video") {
+            if (!p.once(flag) || !p.path(flag, options.video)) {
+                return false;
+            }
+        } else if (flag == "--scale") {
+            if (!p.once(flag) || !p.number(flag, 1, video::max_scale, k)) {
+                return false;
+            }
+            options.video_settings.scale = static_cast<int>(k);
+            options.scale_given = true;
+        } else if (flag == "--crf") {
+            if (!p.once(flag) || !p.number(flag, 0, video::max_crf, k)) {
+                return false;
+            }
+            options.video_settings.crf = static_cast<int>(k);
+            options.crf_given = true;
+        } else {
+            return p.reject("unknown argument '" + flag + "'");
+        }
+    }
+    return true;
+}
+
+// The checks that need the whole command line.
+bool check(args::Parser& p, Options& options)
+{
+    if (!options.hash && options.pngs.empty() && options.vrams.empty() && options.anim.empty() &&
+        options.video.empty()) {
+        return p.reject("nothing to do: give --hash, --png, --vram, --anim or --video");
+    }
+    for (const auto* stills : {&options.pngs, &options.vrams}) {
+        if (!stills->empty() && stills->rbegin()->first >= options.frames) {
+            return p.reject((stills == &options.pngs ? "--png" : "--vram") +
+                            std::string(" frame ") + std::to_string(stills->rbegin()->first) +
+                            " is not displayed: frames run from 0 to " +
+                            std::to_string(options.frames - 1));
+        }
+    }
+    if (!options.anim.empty() && (options.frames < 2 || options.frames > max_anim_frames)) {
+        return p.reject("--anim needs --frames from 2 to " + std::to_string(max_anim_frames));
+    }
+    if ((options.scale_given || options.crf_given) && options.video.empty()) {
+        return p.reject(std::string(options.scale_given ? "--scale" : "--crf") +
+                        " applies to --video only");
+    }
+    if (!options.video.empty()) {
+        if (!video::kind_for(options.video, options.video_settings.kind)) {
+            return p.reject("--video " + options.video +
+                            ": the extension chooses the format: .mkv (FFV1) or .mp4 (H.264)");
+        }
+        if (options.crf_given && options.video_settings.kind != video::Kind::h264_mp4) {
+            return p.reject("--crf applies to an .mp4 video only");
+        }
+    }
+    return true;
+}
+
+// Ctrl+C, SIGTERM or a hang-up: the run ends at the end of the pass and nothing is kept.
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void on_interrupt(int signal)
+{
+    interrupted = signal;
+}
+
+void catch_interrupts()
+{
+    struct sigaction action {};
+    action.sa_handler = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+// A file whose name says another format is still written: the user asked for that path.
+void warn_extension(const std::string& path, const char* extension, const char* format)
+{
+    if (!output_file::has_extension(path, extension)) {
+        std::fprintf(stderr, "demo-capture: warning: %s does not end in %s; writing %s anyway\n",
+                     path.c_str(), extension, format);
+    }
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     Options options;
-    bool any_output = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(usage_text, stdout);
-            return 0;
-        }
-        if (arg == "--frames") {
-            if (!parse_count(next, max_frames, options.frames) || options.frames == 0) {
-                return usage_error("--frames needs a whole number from 1 to 100000000");
-            }
-            ++i;
-        } else if (arg == "--hash") {
-            options.hash = true;
-            any_output = true;
-        } else if (arg == "--png") {
-            uint64_t k = 0;
-            if (!parse_count(next, max_frames, k)) {
-                return usage_error("--png needs a frame number and a path");
-            }
-            if (i + 2 >= argc || argv[i + 2][0] == '\0') {
-                return usage_error("--png needs a path after the frame number");
-            }
-            options.pngs[k].push_back(argv[i + 2]);
-            any_output = true;
-            i += 2;
-        } else if (arg == "--anim") {
-            if (next == nullptr || next[0] == '\0') {
-                return usage_error("--anim needs a path");
-            }
-            options.anim = next;
-            any_output = true;
-            ++i;
-        } else {
-            return usage_error("unknown argument '" + arg + "'");
-        }
+    args::Parser parser("demo-capture", argc, argv);
+    bool help = false;
+    if (!parse(parser, options, help)) {
+        return parser.fail();
     }
-    if (!any_output) {
-        return usage_error("nothing to do: give --hash, --png or --anim");
+    if (help) {
+        std::fputs(usage_text().c_str(), stdout);
+        return 0;
     }
-    if (!options.pngs.empty() && options.pngs.rbegin()->first >= options.frames) {
-        return usage_error("--png frame " + std::to_string(options.pngs.rbegin()->first) +
-                           " is not displayed: frames run from 0 to " +
-                           std::to_string(options.frames - 1));
-    }
-    if (!options.anim.empty() && (options.frames < 2 || options.frames > max_anim_frames)) {
-        return usage_error("--anim needs --frames from 2 to " + std::to_string(max_anim_frames));
+    if (!check(parser, options)) {
+        return parser.fail();
     }
 
-    // Outputs that cannot be written fail now, not after the run.
-    std::string error;
-    std::vector<std::string> outputs;
-    for (const auto& [k, paths] : options.pngs) {
-        outputs.insert(outputs.end(), paths.begin(), paths.end());
+    // Every output, in the order they are written; opened now, so that one that cannot be
+    // written fails before the run.
+    std::vector<std::string> paths;
+    for (const auto* stills : {&options.pngs, &options.vrams}) {
+        for (const auto& [k, list] : *stills) {
+            for (const std::string& path : list) {
+                paths.push_back(path);
+            }
+        }
     }
     if (!options.anim.empty()) {
-        outputs.push_back(options.anim);
+        paths.push_back(options.anim);
     }
-    for (const std::string& path : outputs) {
-        if (!frame_io::can_write(path, error)) {
+    if (!options.video.empty()) {
+        paths.push_back(options.video);
+    }
+    catch_interrupts();
+    const auto interrupted_status = []() {
+        std::fputs("demo-capture: interrupted; no file was written\n", stderr);
+        return 128 + interrupted;
+    };
+    std::vector<std::unique_ptr<output_file::Output>> outputs;
+    std::string error;
+    int to_stdout = options.hash ? 1 : 0;
+    for (const std::string& path : paths) {
+        outputs.push_back(std::make_unique<output_file::Output>());
+        if (!outputs.back()->open(path, error)) {
+            if (interrupted != 0) {
+                return interrupted_status();  // while a FIFO waited for its reader
+            }
             std::fprintf(stderr, "demo-capture: %s\n", error.c_str());
             return 1;
         }
+        to_stdout += outputs.back()->is_stdout() ? 1 : 0;
+    }
+    const std::size_t stills =
+        paths.size() - (options.anim.empty() ? 0 : 1) - (options.video.empty() ? 0 : 1);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (outputs[i]->is_file() && i < stills) {
+            warn_extension(paths[i], ".png", "a PNG");
+        } else if (outputs[i]->is_file() && i == stills && !options.anim.empty()) {
+            warn_extension(paths[i], ".gif", "a GIF");
+        }
+    }
+    if (to_stdout > 1) {
+        parser.reject(options.hash ? "standard output is taken by --hash"
+                                   : "standard output can take one output only");
+        return parser.fail();
+    }
+    video::Encoder encoder;
+    bool video_ok = true;
+    if (!options.video.empty() && !encoder.open(*outputs.back(), options.video_settings, error)) {
+        std::fprintf(stderr, "demo-capture: %s\n", error.c_str());
+        return 1;
     }
 
     std::map<uint64_t, frame_io::Picture> kept;
+    std::map<uint64_t, frame_io::Picture> kept_pages;
     std::vector<frame_io::Picture> anim;
+    progress::Line progress(options.frames);
     headless::Script script;
     script.keys = {{options.frames, stop_key}};
+    bool stopping = false;
     script.on_frame = [&](const model::Frame& frame) {
-        if (frame.number >= options.frames) {
+        if (interrupted != 0 && !stopping) {
+            model::press_key(stop_key);
+            stopping = true;
+        }
+        if (frame.number >= options.frames || stopping) {
             return;
         }
         if (options.hash) {
@@ -153,27 +305,70 @@ int main(int argc, char** argv)
         if (options.pngs.count(frame.number) != 0) {
             kept.emplace(frame.number, frame_io::keep(frame));
         }
+        if (options.vrams.count(frame.number) != 0) {
+            kept_pages.emplace(frame.number, frame_io::keep_pages(frame));
+        }
         if (!options.anim.empty() && frame.number % 2 == 1) {
             anim.push_back(frame_io::keep(frame));
         }
+        if (!options.video.empty() && video_ok && !encoder.add(frame, error)) {
+            video_ok = false;
+            model::press_key(stop_key);  // nothing more can be written: end the run now
+            stopping = true;
+        }
+        progress.update(frame.number + 1);
     };
     const headless::Result result = headless::run(script);
+    progress.finish();
+    if (interrupted != 0) {
+        return interrupted_status();  // the outputs' temporary files go with them
+    }
 
     int status = result.status;
-    for (const auto& [k, paths] : options.pngs) {
-        for (const std::string& path : paths) {
-            if (!frame_io::write_png(path, kept.at(k), error)) {
-                std::fprintf(stderr, "demo-capture: %s\n", error.c_str());
-                status = 1;
+    const auto report = [&status](const std::string& message) {
+        std::fprintf(stderr, "demo-capture: %s\n", message.c_str());
+        status = 1;
+    };
+    std::size_t next = 0;
+    std::vector<uint8_t> bytes;
+    for (const auto& [stills, pictures] :
+         {std::pair{&options.pngs, &kept}, std::pair{&options.vrams, &kept_pages}}) {
+        for (const auto& [k, list] : *stills) {
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                output_file::Output& out = *outputs[next++];
+                const auto picture = pictures->find(k);
+                if (picture == pictures->end()) {
+                    report("cannot write " + out.name() + ": the run ended before frame " +
+                           std::to_string(k));
+                } else if (!frame_io::encode_png(picture->second, bytes)) {
+                    report("cannot write " + out.name() + ": PNG encoding failed");
+                } else if (!out.write(bytes.data(), bytes.size(), error) || !out.commit(error)) {
+                    report(error);
+                }
             }
         }
     }
-    if (!options.anim.empty() &&
-        !frame_io::write_gif(options.anim, anim, 2 * model::dots_per_frame, error)) {
-        std::fprintf(stderr, "demo-capture: %s\n", error.c_str());
-        status = 1;
+    if (!options.anim.empty()) {
+        output_file::Output& out = *outputs[next++];
+        if (!frame_io::encode_gif(anim, 2 * model::dots_per_frame, bytes, error)) {
+            report("cannot write " + out.name() + ": " + error);
+        } else if (!out.write(bytes.data(), bytes.size(), error) || !out.commit(error)) {
+            report(error);
+        }
     }
-    std::fwrite(result.console.data(), 1, result.console.size(), stdout);
-    std::fflush(stdout);
+    if (!options.video.empty()) {
+        output_file::Output& out = *outputs[next++];
+        if (!video_ok || !encoder.finish(error) || !out.commit(error)) {
+            report(error);
+        }
+    }
+    std::FILE* console = to_stdout != 0 && !options.hash ? stderr : stdout;
+    std::fwrite(result.console.data(), 1, result.console.size(), console);
+    // The hash lines and the banner are output too: a full disk or a closed pipe is an error.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        report(std::string("cannot write ") + output_file::stdout_name + ": " +
+               std::strerror(errno));
+    }
+    std::fflush(stderr);
     return status;
 }

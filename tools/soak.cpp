@@ -3,51 +3,67 @@
 // size at the end is that of the start. Prints the figures; exit status 1 on any failure.
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "host/headless/headless.hpp"
+#include "tools/args.hpp"
+#include "tools/progress.hpp"
 
 namespace {
 
 constexpr uint64_t cycle = headless::cycle_passes;
-constexpr unsigned long long min_frames = 2 * cycle + 1;
+constexpr uint64_t default_frames = 1'000'000;
+constexpr uint64_t min_frames = 2 * cycle + 1;  // the start-up frame, one cycle kept, one checked
+constexpr uint64_t max_frames = 10'000'000'000;
+constexpr long allowed_growth_kib = 1024;
 
-// Resident set size in KiB, from /proc.
-long resident_kib()
+std::string usage_text()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-        }
-    }
-    return -1;
+    const std::string n = std::to_string(cycle);
+    return "usage: demo-soak [--frames N]\n"
+           "\n"
+           "Runs the demo on the software PC with a virtual clock for N displayed frames and "
+           "checks\n"
+           "that it neither changes nor grows: every frame after the first cycle equals the "
+           "frame " +
+           n + "\nbefore it (the animation repeats every " + n +
+           " passes), the run ends with status 0 after\n"
+           "exactly N frames, and the resident size at the end is within " +
+           std::to_string(allowed_growth_kib) +
+           " KiB of its size after\n"
+           "the first cycle. Prints the figures, then 'soak passed' or what failed.\n"
+           "\n"
+           "  --frames N   frames to display, " +
+           std::to_string(min_frames) + " to " + std::to_string(max_frames) + " (default " +
+           std::to_string(default_frames) +
+           ")\n"
+           "  --help       show this text\n"
+           "\n"
+           "On a terminal, a progress line on standard error shows frames done, frames per second\n"
+           "and resident size. Exit status: 0 when the soak passes, 1 when a check fails, 2 for "
+           "bad\n"
+           "arguments.\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    uint64_t frames = 1'000'000;
-    long allowed_growth_kib = 1024;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--frames" && i + 1 < argc) {
-            char* end = nullptr;
-            frames = std::strtoull(argv[++i], &end, 10);
-            if (*end != '\0' || frames < min_frames) {
-                std::fprintf(stderr, "demo-soak: --frames needs a whole number of at least %llu\n",
-                             min_frames);
-                return 2;
-            }
-        } else {
-            std::fprintf(stderr, "usage: demo-soak [--frames N]\n");
-            return 2;
+    uint64_t frames = default_frames;
+    args::Parser parser("demo-soak", argc, argv);
+    while (parser.more()) {
+        const std::string flag = parser.next();
+        if (flag == "--help" || flag == "-h") {
+            std::fputs(usage_text().c_str(), stdout);
+            return 0;
+        }
+        const bool ok = flag == "--frames" ? parser.once(flag) &&
+                                                 parser.number(flag, min_frames, max_frames, frames)
+                                           : parser.reject("unknown argument '" + flag + "'");
+        if (!ok) {
+            return parser.fail();
         }
     }
 
@@ -57,9 +73,11 @@ int main(int argc, char** argv)
     uint64_t first_mismatch = 0;
     long rss_start = 0;
     auto started = std::chrono::steady_clock::now();
+    progress::Line progress(frames);
 
     headless::Script script = headless::stop_after(frames);
     script.on_frame = [&](const model::Frame& f) {
+        progress.update(f.number + 1);
         if (f.number == 0) {
             return;
         }
@@ -67,7 +85,7 @@ int main(int argc, char** argv)
         if (f.number <= cycle) {
             std::memcpy(slot, f.pixels(), model::frame_pixels);
             if (f.number == cycle) {
-                rss_start = resident_kib();
+                rss_start = progress::resident_kib();
                 started = std::chrono::steady_clock::now();
             }
         } else if (std::memcmp(slot, f.pixels(), model::frame_pixels) != 0) {
@@ -77,9 +95,10 @@ int main(int argc, char** argv)
         }
     };
     const headless::Result result = headless::run(script);
+    progress.finish();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const long rss_end = resident_kib();
+    const long rss_end = progress::resident_kib();
 
     const uint64_t checked = result.frames > cycle + 1 ? result.frames - cycle - 1 : 0;
     std::printf("frames displayed: %llu (checked against the cycle: %llu)\n",

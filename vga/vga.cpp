@@ -21,18 +21,22 @@ void modify_register(uint16_t index_port, uint8_t index, uint8_t or_bits, uint8_
 
 void set_unchained_mode()
 {
-    bios_set_mode(0x13);
+    bios_set_mode(video_mode_320x200);
     // Odd/even host addressing off, then chain-4 off: a store reaches the same byte position
     // in every plane the Map Mask enables.
-    modify_register(seq_index, seq_memory_mode, 0x04, 0xF7);
+    modify_register(seq_index, seq_memory_mode, memory_mode_odd_even_off,
+                    static_cast<uint8_t>(~memory_mode_chain4));
     // Double-word addressing off, byte addressing on: the display reads positions linearly.
-    modify_register(crtc_index, crtc_underline, 0x00, 0xBF);
-    modify_register(crtc_index, crtc_mode_control, 0x40, 0xFF);
+    modify_register(crtc_index, crtc_underline, 0x00, static_cast<uint8_t>(~underline_double_word));
+    modify_register(crtc_index, crtc_mode_control, mode_control_byte, 0xFF);
     // The mode set left all four planes enabled: 32,768 words clear all 256 KiB.
     vram_fill16(0x0000, 0x0000, 32768);
 }
 
-void set_text_mode() { bios_set_mode(0x03); }
+void set_text_mode()
+{
+    bios_set_mode(video_mode_text);
+}
 
 void show_page(uint16_t page)
 {

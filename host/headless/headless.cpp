@@ -1,5 +1,5 @@
-// The headless host: a virtual clock that jumps straight to each wait's end, key presses
-// scripted by the number of frames displayed, console output collected.
+// The headless host: the model's virtual clock, key presses scripted by the number of frames
+// displayed, console output collected.
 #include "host/headless/headless.hpp"
 
 #include <algorithm>
@@ -8,13 +8,14 @@
 
 #include "demo/demo.hpp"
 #include "host/bios_keys.hpp"
+#include "machine/model/virtual_clock.hpp"
 
 namespace headless {
 namespace {
 
-class VirtualHost final : public model::Host {
+class ScriptedHost final : public model::VirtualClock {
 public:
-    explicit VirtualHost(const Script& script) : script_(script), keys_(script.keys)
+    explicit ScriptedHost(const Script& script) : script_(script), keys_(script.keys)
     {
         std::stable_sort(keys_.begin(), keys_.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -28,9 +29,6 @@ public:
             ++next_key_;
         }
     }
-
-    uint64_t now() override { return time_; }
-    void wait_until(uint64_t t) override { time_ = std::max(time_, t); }
 
     void on_frame(const model::Frame& frame) override
     {
@@ -49,14 +47,12 @@ public:
         }
     }
 
-    uint64_t time() const { return time_; }
     std::string take_console() { return std::move(console_); }
 
 private:
     const Script& script_;
     std::vector<std::pair<uint64_t, uint16_t>> keys_;
     std::size_t next_key_ = 0;
-    uint64_t time_ = 0;
     std::string console_;
 };
 
@@ -64,13 +60,13 @@ private:
 
 Result run(const Script& script)
 {
-    VirtualHost host(script);
+    ScriptedHost host(script);
     model::reset(&host);
     host.press_due(0);
     Result result;
     result.status = demo_main();
     result.frames = model::frames_shown();
-    result.end_time = host.time();
+    result.end_time = host.time;
     result.console = host.take_console();
     // The machine outlives this host: leave it on its own clock, state intact for inspection.
     model::set_host(nullptr);

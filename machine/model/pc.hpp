@@ -34,10 +34,10 @@ struct DacEntry {
 // One displayed frame, handed to the host at the start of each vertical retrace. Valid only
 // during Host::on_frame.
 struct Frame {
-    uint64_t number;                 // 0 for the first retrace after the machine starts
-    uint64_t time;                   // dot clock count at the retrace start
-    const DacEntry* dac;             // 256 entries
-    uint16_t start_address;          // latched CRTC start address shown by this frame
+    uint64_t number;         // 0 for the first retrace after the machine starts
+    uint64_t time;           // dot clock count at the retrace start
+    const DacEntry* dac;     // 256 entries
+    uint16_t start_address;  // latched CRTC start address shown by this frame
     // Pixels supplied by whoever made the frame (tests, benchmarks). The model leaves this null
     // and decodes video memory only when pixels() is first called, so a host that looks at no
     // pixel pays for no decode.
@@ -76,22 +76,22 @@ void set_host(Host* host);
 // Keyboard buffer: the host pushes keys, the demo only peeks.
 void press_key(uint16_t code);
 bool key_buffered();
-uint16_t peek_key();          // 0 when empty
-uint16_t take_key();          // removes and returns the oldest key; 0 when empty
+uint16_t peek_key();  // 0 when empty
+uint16_t take_key();  // removes and returns the oldest key; 0 when empty
 void clear_keys();
 inline constexpr int key_buffer_size = 16;  // further presses are dropped while it is full
 
 // Read-only views for hosts and tests.
-const uint8_t* vram();        // 256 KiB, byte position p plane k at index 4p + k
+const uint8_t* vram();  // 256 KiB, byte position p plane k at index 4p + k
 uint8_t seq_reg(uint8_t index);
 uint8_t crtc_reg(uint8_t index);
-uint8_t gc_reg(uint8_t index);      // graphics controller, ports 0x3CE/0x3CF
-uint8_t attr_reg(uint8_t index);    // attribute controller, port 0x3C0
+uint8_t gc_reg(uint8_t index);    // graphics controller, ports 0x3CE/0x3CF
+uint8_t attr_reg(uint8_t index);  // attribute controller, port 0x3C0
 uint8_t video_mode();
-const DacEntry* dac();        // 256 entries
-uint8_t dac_write_index();    // entry the next three data bytes on port 0x3C9 go to
-uint16_t latched_start();     // start address shown by the current frame
-uint64_t frames_shown();      // retrace starts so far
+const DacEntry* dac();            // 256 entries
+uint8_t dac_write_index();        // entry the next three data bytes on port 0x3C9 go to
+uint16_t latched_start();         // start address shown by the current frame
+uint64_t frames_shown();          // retrace starts so far
 void render_shown(uint8_t* out);  // 64,000 indices of what the display shows now, by the registers
 
 // The 80x25 text screen: characters only (attributes are not modelled).
@@ -108,12 +108,21 @@ int cursor_row();
 //   console: value = characters written, count = length of the format string.
 struct Event {
     enum Kind : uint8_t {
-        mode_set, out8, out16, in8, store8, store16, fill8, fill16, key_test, console
+        mode_set,
+        out8,
+        out16,
+        in8,
+        store8,
+        store16,
+        fill8,
+        fill16,
+        key_test,
+        console
     } kind;
     uint16_t port_or_offset;
     uint16_t value;
-    uint16_t count;     // fills (and console) only
-    uint8_t map_mask;   // sequencer Map Mask in force when the operation began
+    uint16_t count;    // fills (and console) only
+    uint8_t map_mask;  // sequencer Map Mask in force when the operation began
 };
 class Trace {
 public:

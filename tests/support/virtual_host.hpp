@@ -1,5 +1,5 @@
-// A model host for tests: a virtual clock that the test can set, frames kept, mode sets counted,
-// and every machine operation recorded while recording is on.
+// A model host for tests: the model's virtual clock, which the test can set, with frames kept,
+// mode sets counted, and every machine operation recorded while recording is on.
 #pragma once
 
 #include <cstdint>
@@ -9,24 +9,17 @@
 
 #include "machine/model/pc.hpp"
 #include "support/recorder.hpp"
+#include "machine/model/virtual_clock.hpp"
 
 namespace testing_support {
 
-class VirtualHost : public model::Host {
+class VirtualHost : public model::VirtualClock {
 public:
-    uint64_t time = 0;
     std::vector<std::vector<uint8_t>> frames;  // pixels of every frame handed over
     std::vector<uint8_t> mode_sets;
     std::string console;
     std::function<void(uint8_t)> after_mode_set;  // runs inside on_mode_set
 
-    uint64_t now() override { return time; }
-    void wait_until(uint64_t t) override
-    {
-        if (t > time) {
-            time = t;
-        }
-    }
     void on_frame(const model::Frame& frame) override
     {
         frames.emplace_back(frame.pixels(), frame.pixels() + model::frame_pixels);

@@ -1,0 +1,113 @@
+// Video memory: the host's stores, decoded by the sequencer's Memory Mode and gated by its Map
+// Mask. Inline, so that each store of interface.cpp compiles to a few instructions.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "machine/model/state.hpp"
+
+namespace model {
+
+constexpr uint32_t repeat4(uint8_t v)
+{
+    return v * 0x0101'0101u;
+}
+
+// The byte lanes of a planes word that each Map Mask enables, in memory order.
+inline constexpr std::array<uint32_t, 16> plane_lanes = [] {
+    std::array<uint32_t, 16> t{};
+    for (unsigned mask = 0; mask < 16; ++mask) {
+        std::array<uint8_t, 4> lanes{};
+        for (unsigned k = 0; k < 4; ++k) {
+            lanes[k] = ((mask >> k) & 1) != 0 ? 0xFF : 0x00;
+        }
+        t[mask] = std::bit_cast<uint32_t>(lanes);
+    }
+    return t;
+}();
+inline constexpr uint32_t all_planes = plane_lanes[map_mask_planes];
+
+// A planar store: the byte repeated into the enabled lanes, one read-modify-write.
+inline void put_planar(uint16_t address, uint8_t value)
+{
+    uint32_t& word = m.planes[address];
+    word = (word & ~m.plane_bytes) | (repeat4(value) & m.plane_bytes);
+}
+
+// One byte store at a window address.
+inline void put_byte(uint16_t address, uint8_t value)
+{
+    switch (m.store_mode) {
+        case StoreMode::planar:
+            put_planar(address, value);
+            break;
+        case StoreMode::chain4: {
+            // Plane by the low two address bits, at the position with them cleared.
+            const unsigned plane = address & 3u;
+            if (((m.map_mask >> plane) & 1) != 0) {
+                bytes()[4u * (address & ~3u) + plane] = value;
+            }
+            break;
+        }
+        case StoreMode::odd_even: {
+            // Even addresses reach planes 0 and 2, odd ones planes 1 and 3, at the even position.
+            const unsigned plane = address & 1u;
+            uint8_t* at = bytes() + 4u * (address & ~1u);
+            if (((m.map_mask >> plane) & 1) != 0) {
+                at[plane] = value;
+            }
+            if (((m.map_mask >> (plane + 2)) & 1) != 0) {
+                at[plane + 2] = value;
+            }
+            break;
+        }
+    }
+}
+
+// 4 to 64 bytes (a multiple of 4) of `value` from `at`, as two or four overlapping stores of a
+// 16-byte pattern: a span's middle is a few dozen bytes, less than a call to memset costs.
+inline void set_short(uint8_t* at, uint8_t value, uint32_t length)
+{
+    struct Pattern {
+        uint8_t b[16];
+    };
+    Pattern p;
+    std::memset(p.b, value, sizeof p.b);
+    if (length <= 8) {
+        std::memcpy(at, p.b, 4);
+        std::memcpy(at + length - 4, p.b, 4);
+    } else if (length <= 16) {
+        std::memcpy(at, p.b, 8);
+        std::memcpy(at + length - 8, p.b, 8);
+    } else if (length <= 32) {
+        std::memcpy(at, p.b, 16);
+        std::memcpy(at + length - 16, p.b, 16);
+    } else {
+        std::memcpy(at, p.b, 16);
+        std::memcpy(at + 16, p.b, 16);
+        std::memcpy(at + length - 32, p.b, 16);
+        std::memcpy(at + length - 16, p.b, 16);
+    }
+}
+
+inline constexpr uint32_t short_fill = 16;  // positions
+
+// `count` planar stores of one byte from `address`. With all planes enabled every byte of each
+// position is the value: a short run is a few plain stores, anything else a memset.
+inline void fill_planar_byte(uint16_t address, uint32_t count, uint8_t value)
+{
+    if (m.plane_bytes == all_planes) {
+        if (count - 1 < short_fill && address + count <= positions) {
+            set_short(bytes() + 4u * address, value, 4 * count);
+        } else {
+            fill_all_planes(address, count, value);
+        }
+    } else {
+        fill_planar(address, count, value, value);
+    }
+}
+
+}  // namespace model

@@ -1,0 +1,37 @@
+#include "tools/frame_hash.hpp"
+
+#include <openssl/evp.h>
+
+namespace frame_io {
+
+std::string sha256_hex(const uint8_t* data, std::size_t size)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(data, size, digest, &length, EVP_sha256(), nullptr);
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += digits[digest[i] >> 4];
+        hex += digits[digest[i] & 15];
+    }
+    return hex;
+}
+
+std::string pixels_hash(const Picture& picture)
+{
+    return sha256_hex(picture.pixels.data(), picture.pixels.size());
+}
+
+std::string palette_hash(const Picture& picture)
+{
+    uint8_t bytes[768];
+    for (int i = 0; i < 256; ++i) {
+        bytes[3 * i] = picture.dac[i].r;
+        bytes[3 * i + 1] = picture.dac[i].g;
+        bytes[3 * i + 2] = picture.dac[i].b;
+    }
+    return sha256_hex(bytes, sizeof bytes);
+}
+
+}  // namespace frame_io

@@ -1,0 +1,65 @@
+// Where the tools write their files. A new or regular file is written to a temporary file in the
+// same folder and renamed into place when complete, so a failed write leaves nothing partial; a
+// symlink is followed and its target replaced the same way. Anything else that can be written (a
+// device, a FIFO, "/dev/stdout") is written straight through. "-" is standard output. No output
+// ever replaces a device node, a directory or a symlink itself. A dangling symlink is followed
+// too: its target is made, as a shell's redirection would.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace output_file {
+
+// The name by which "-" is reported.
+inline constexpr const char* stdout_name = "standard output";
+
+class Output {
+public:
+    Output() = default;
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+    ~Output();  // an output not committed is abandoned: its temporary file is removed
+
+    // Opens what `path` names. On failure returns false with a message naming the path.
+    bool open(const std::string& path, std::string& error);
+
+    // Writes all the bytes (retrying short writes). On failure returns false with a message.
+    bool write(const void* data, std::size_t size, std::string& error);
+    // A temporary file can be seeked in, through fd(), by a writer that patches its header at
+    // the end; what is written straight through (a pipe, a device) cannot.
+    bool seekable() const { return seekable_; }
+    int fd() const { return fd_; }
+
+    // Makes the output complete: flushes it to storage and renames a temporary file into place.
+    bool commit(std::string& error);
+
+    // "standard output" for "-", otherwise the path as given.
+    const std::string& name() const { return name_; }
+    // Whether this output is written through standard output: "-", or a name of it such as
+    // /dev/stdout or /dev/fd/1.
+    bool is_stdout() const { return is_stdout_; }
+    // Whether a file is made or replaced (not a device, FIFO or open file written through).
+    bool is_file() const { return !temp_.empty(); }
+
+private:
+    std::string fail(const std::string& why) const;
+    void abandon();
+
+    std::string name_;
+    std::string final_;  // the file a temporary file is renamed to (a symlink's target)
+    std::string temp_;   // empty when written straight through
+    int fd_ = -1;
+    bool owns_fd_ = false;
+    bool is_stdout_ = false;
+    bool seekable_ = false;
+};
+
+// Whether `path` ends in `extension` (".png"), ignoring case. "-" matches every extension.
+bool has_extension(const std::string& path, const std::string& extension);
+
+// Writes a whole file made in memory to `path`. On failure returns false with a message.
+bool write_file(const std::string& path, const uint8_t* data, std::size_t size, std::string& error);
+
+}  // namespace output_file
