@@ -182,6 +182,32 @@ const cases = {
     await page.waitForFunction(flip => window.demo.flips() > flip + 5, flip);
   },
 
+  async 'after a second without timers (a hidden tab, a busy page) the demo goes on, no burst'() {
+    await open();
+    await page.waitForFunction(() => window.demo.flips() >= 5);
+    const seen = await page.evaluate(() => new Promise(resolve => {
+      const before = { flips: window.demo.flips(), number: window.demo.lastFrame().number };
+      const stalled = performance.now();
+      while (performance.now() - stalled < 1000) {
+        // The page's thread is held, as the browser holds a hidden tab's timers.
+      }
+      const frames = [];
+      window.demo.addEventListener('frame', function listen(event) {
+        frames.push(event.detail);
+        if (frames.length === 3) {
+          window.demo.removeEventListener('frame', listen);
+          resolve({ before, frames });
+        }
+      });
+    }));
+    const [first, second, third] = seen.frames;
+    // 70 retraces passed: they are counted (the frame number jumps) but drawn once.
+    check(first.number - seen.before.number >= 60, `the retrace count went from ` +
+        `${seen.before.number} to ${first.number} only`);
+    check(first.flip === seen.before.flips + 1, `${first.flip - seen.before.flips} passes at once`);
+    check(second.flip === first.flip + 1 && third.flip === second.flip + 1, 'not one pass a frame after');
+  },
+
   async 'a key ends the demo: the text screen and the console show the banner, the loop stops'() {
     await open();
     await page.waitForFunction(() => window.demo.flips() >= 10);
