@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Counts what DEMO.COM executes per pass, on an emulated 386 in real mode (the Unicorn engine).
+"""Counts what DEMO.COM executes per pass, on an emulated 386 in real mode (the Unicorn engine),
+and checks the frames it shows against the goldens of the software PC.
 
-    bench/dos_count.py DEMO.COM [DEMO.elf] [--passes N]
+    bench/dos_count.py DEMO.COM [DEMO.elf] [--passes N] [--check FRAMES.sha256 [--no-count]]
 
 DEMO.COM is loaded at offset 0x100 of one segment as DOS loads it. The BIOS and DOS calls it makes
 (int 10h, int 21h) are answered here, input status 1 alternates its retrace bit on every read so
@@ -14,15 +15,22 @@ instruction, and about 0.75 us per port write; from those the lowest fixed cycle
 holds the 70.086 Hz frame rate follows. With DEMO.elf (the linked image before objcopy) the
 cycles are also split by function.
 
+With --check, the VGA's planar memory, Map Mask, start address and DAC are followed as well, and
+frame k (the page shown from the k-th retrace wait on) must hash as line k of the goldens, and
+the DAC as their palette line: exit status 1 on any difference. --no-count skips the counting,
+which is most of the run time.
+
 Needs Debian's python3-unicorn (run with /usr/bin/python3, whose packages those are).
 """
 import argparse
 import bisect
+import hashlib
 import statistics
 import subprocess
 import sys
 
-from unicorn import Uc, UcError, UC_ARCH_X86, UC_MODE_16, UC_HOOK_CODE, UC_HOOK_INSN, UC_HOOK_INTR
+from unicorn import (Uc, UcError, UC_ARCH_X86, UC_MODE_16, UC_HOOK_CODE, UC_HOOK_INSN,
+                     UC_HOOK_INTR, UC_HOOK_MEM_WRITE)
 from unicorn.x86_const import (UC_X86_REG_AX, UC_X86_REG_CS, UC_X86_REG_CX, UC_X86_REG_DS,
                                UC_X86_REG_ES, UC_X86_REG_EFLAGS, UC_X86_REG_SP, UC_X86_REG_SS,
                                UC_X86_INS_IN, UC_X86_INS_OUT)
@@ -31,6 +39,55 @@ SEGMENT = 0x1000
 INPUT_STATUS_1 = 0x3DA
 FRAME_SECONDS = 1 / 70.086
 WRITE_DELAY_SECONDS = 0.75e-6
+VRAM = 0xA0000
+
+
+class Vga:
+    """The parts of the adapter that decide what the unchained 320x200 mode shows."""
+
+    def __init__(self):
+        self.planes = [bytearray(65536) for _ in range(4)]
+        self.map_mask = 0x0F
+        self.seq_index = 0
+        self.crtc_index = 0
+        self.crtc = bytearray(256)
+        self.dac = bytearray(768)
+        self.dac_index = 0
+
+    def out(self, port, size, value):
+        data = [(port, value & 0xFF)] if size == 1 else [(port, value & 0xFF),
+                                                         (port + 1, value >> 8)]
+        for p, v in data:
+            if p == 0x3C4:
+                self.seq_index = v
+            elif p == 0x3C5 and self.seq_index == 0x02:
+                self.map_mask = v & 0x0F
+            elif p == 0x3D4:
+                self.crtc_index = v
+            elif p == 0x3D5:
+                self.crtc[self.crtc_index] = v
+            elif p == 0x3C8:
+                self.dac_index = 3 * v
+            elif p == 0x3C9:
+                self.dac[self.dac_index] = v & 0x3F
+                self.dac_index = (self.dac_index + 1) % 768
+
+    def store(self, address, size, value):
+        for i in range(size):
+            offset = (address - VRAM + i) & 0xFFFF
+            byte = (value >> (8 * i)) & 0xFF
+            for plane in range(4):
+                if self.map_mask & (1 << plane):
+                    self.planes[plane][offset] = byte
+
+    def frame_hash(self):
+        start = (self.crtc[0x0C] << 8) | self.crtc[0x0D]
+        pixels = bytearray(64000)
+        for y in range(200):
+            base = (start + 80 * y) & 0xFFFF
+            for plane in range(4):
+                pixels[320 * y + plane:320 * (y + 1):4] = self.planes[plane][base:base + 80]
+        return hashlib.sha256(pixels).hexdigest()
 
 
 def functions(elf):
@@ -52,7 +109,16 @@ def main():
     parser.add_argument("com")
     parser.add_argument("elf", nargs="?")
     parser.add_argument("--passes", type=int, default=360)
+    parser.add_argument("--check", metavar="FRAMES.sha256")
+    parser.add_argument("--no-count", action="store_true")
     args = parser.parse_args()
+    goldens = {}
+    if args.check:
+        for line in open(args.check):
+            key, value = line.split()
+            goldens[key] = value
+    vga = Vga()
+    shown = []  # the hash of each frame
 
     image = open(args.com, "rb").read()
     cpu = Uc(UC_ARCH_X86, UC_MODE_16)
@@ -86,6 +152,8 @@ def main():
             return 0
         state["reads"] += 1
         retrace = state["reads"] % 2 == 1
+        if retrace and args.check:
+            shown.append(vga.frame_hash())
         if retrace and state["in_pass"]:
             # The first read of a retrace wait ends the pass.
             cycles = state["steps"] - mark["steps"]
@@ -99,8 +167,13 @@ def main():
             state["in_pass"] = len(passes) < args.passes
         return 0x08 if retrace else 0x00
 
-    def on_out(_cpu, _port, _size, _value, _data):
+    def on_out(_cpu, port, size, value, _data):
         state["writes"] += 1
+        if args.check:
+            vga.out(port, size, value)
+
+    def on_store(_cpu, _access, address, size, value, _data):
+        vga.store(address, size, value)
 
     def on_interrupt(cpu_, number, _data):
         ax = cpu_.reg_read(UC_X86_REG_AX)
@@ -117,7 +190,10 @@ def main():
         elif number != 0x10:
             sys.exit(f"unexpected int {number:#x}, AH={function:#x}")
 
-    cpu.hook_add(UC_HOOK_CODE, on_code)
+    if not args.no_count:
+        cpu.hook_add(UC_HOOK_CODE, on_code)
+    if args.check:
+        cpu.hook_add(UC_HOOK_MEM_WRITE, on_store, None, VRAM, VRAM + 0xFFFF)
     cpu.hook_add(UC_HOOK_INSN, on_in, None, 1, 0, UC_X86_INS_IN)
     cpu.hook_add(UC_HOOK_INSN, on_out, None, 1, 0, UC_X86_INS_OUT)
     cpu.hook_add(UC_HOOK_INTR, on_interrupt)
@@ -128,6 +204,17 @@ def main():
     if not state["ended"] or len(passes) != args.passes:
         sys.exit(f"DEMO.COM did not end after {args.passes} passes ({len(passes)} counted)")
 
+    if args.check:
+        wrong = [k for k, h in enumerate(shown) if goldens.get(str(k)) not in (None, h)]
+        compared = sum(1 for k in range(len(shown)) if str(k) in goldens)
+        palette = hashlib.sha256(vga.dac).hexdigest()
+        print(f"frames 0 to {len(shown) - 1}: {compared} compared with {args.check}, "
+              f"{len(wrong)} differ{': ' + ' '.join(map(str, wrong[:20])) if wrong else ''}; "
+              f"palette {'equal' if palette == goldens.get('palette') else 'DIFFERS'}")
+        if wrong or compared == 0 or palette != goldens.get("palette"):
+            sys.exit(1)
+    if args.no_count:
+        return
     cycles = [p[0] for p in passes]
     instructions = [p[1] for p in passes]
     writes = [p[2] for p in passes]
