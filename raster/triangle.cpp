@@ -85,7 +85,9 @@ void fill_triangle(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, i
     walk_edges();
 }
 
-void walk_edges()
+// Flattened: fill_span and the stores and port outputs under it are inlined into the row loops
+// (where the whole program is optimised at once, as DEMO.COM is).
+[[gnu::flatten]] void walk_edges()
 {
     const int32_t first_row = tri_row;
     const int32_t end_row = tri_end_row;
@@ -130,7 +132,30 @@ void walk_edges()
         x_r = add32(x_r, mul32(slope_r, k_first));
         row = down ? first_row + k_first : first_row - k_first;
     }
-    for (int32_t k = k_first; k <= k_last; ++k) {
+    // Linear index of the row's first pixel, stepped a row at a time (wrapping, as the spans'
+    // starts do).
+    uint16_t row_start = static_cast<uint16_t>((row << 8) + (row << 6));
+    const uint16_t row_step = static_cast<uint16_t>(step * 320);
+    if (k_last < k_first) {
+        return;
+    }
+    uint16_t rows = static_cast<uint16_t>(k_last - k_first + 1);
+    const bool on_screen =
+        apex >= 0 && apex <= screen_right && tri_left_x >= 0 && tri_right_x <= screen_right;
+    if (on_screen) {
+        // Both edges run between on-screen columns and the left one never passes the right one
+        // (slope_l <= slope_r from the same apex): no clipping, no empty span.
+        do {
+            const int32_t l = sar32(x_l, 16);
+            fill_span(static_cast<uint16_t>(row_start + l),
+                      static_cast<uint16_t>(sar32(x_r, 16) - l + 1));
+            x_l = add32(x_l, slope_l);
+            x_r = add32(x_r, slope_r);
+            row_start = static_cast<uint16_t>(row_start + row_step);
+        } while (--rows != 0);
+        return;
+    }
+    do {
         // Columns clipped to the row; on-screen corners never need it, as every span lies in
         // the corners' bounding box.
         int32_t l = sar32(x_l, 16);
@@ -142,11 +167,10 @@ void walk_edges()
             r = screen_right;
         }
         if (l <= r) {
-            fill_span(static_cast<uint16_t>((row << 8) + (row << 6) + l),
-                      static_cast<uint16_t>(r - l + 1));
+            fill_span(static_cast<uint16_t>(row_start + l), static_cast<uint16_t>(r - l + 1));
         }
         x_l = add32(x_l, slope_l);
         x_r = add32(x_r, slope_r);
-        row += step;
-    }
+        row_start = static_cast<uint16_t>(row_start + row_step);
+    } while (--rows != 0);
 }
