@@ -8,7 +8,10 @@
 // code leaves the direction flag clear, as the string fills expect.
 //
 // The whole program is linked with link-time optimisation: these small functions inline into
-// the demo's loops, and their asm statements name only the registers they need.
+// the demo's loops, and their asm statements name only the registers they need. The program
+// never reads video memory, so the stores and fills claim no memory of the program's: the
+// compiler keeps its variables in registers around them, and being volatile they stay in
+// order with each other and with the port accesses.
 #include "machine/machine.hpp"
 
 namespace {
@@ -45,8 +48,7 @@ inline void fill_bytes(uint16_t offset, uint8_t value, uint16_t count)
         "pushw %%ds\n\t"
         "popw %%es"
         : "+D"(di), "+c"(cx)
-        : "a"(value)
-        : "memory");
+        : "a"(value));
 }
 
 // A 16-bit address: DI steps from 0xFFFE to 0x0000, so the run wraps within the window. A word
@@ -62,8 +64,7 @@ inline void fill_words(uint16_t offset, uint16_t value, uint16_t count)
         "pushw %%ds\n\t"
         "popw %%es"
         : "+D"(di), "+c"(cx)
-        : "a"(value)
-        : "memory");
+        : "a"(value));
 }
 
 // The same with 32-bit stores, two words each: from an offset that is a multiple of 4, no
@@ -79,8 +80,7 @@ inline void fill_dwords(uint16_t offset, uint32_t value, uint16_t count)
         "pushw %%ds\n\t"
         "popw %%es"
         : "+D"(di), "+c"(cx)
-        : "a"(value)
-        : "memory");
+        : "a"(value));
 }
 
 // DOS int 21h function 40h: write to a handle. Returns the count written, or -1 on an error.
@@ -141,10 +141,7 @@ uint8_t port_in8(uint16_t port)
 
 void vram_store8(uint16_t offset, uint8_t value)
 {
-    asm volatile("movb %b[value], %%fs:(%[at])"
-                 :
-                 : [value] "q"(value), [at] "r"(wide(offset))
-                 : "memory");
+    asm volatile("movb %b[value], %%fs:(%[at])" : : [value] "q"(value), [at] "r"(wide(offset)));
 }
 
 void vram_store16(uint16_t offset, uint16_t value)
@@ -156,10 +153,7 @@ void vram_store16(uint16_t offset, uint16_t value)
         vram_store8(0x0000, static_cast<uint8_t>(value >> 8));
         return;
     }
-    asm volatile("movw %w[value], %%fs:(%[at])"
-                 :
-                 : [value] "r"(value), [at] "r"(wide(offset))
-                 : "memory");
+    asm volatile("movw %w[value], %%fs:(%[at])" : : [value] "r"(value), [at] "r"(wide(offset)));
 }
 
 void vram_fill8(uint16_t offset, uint8_t value, uint16_t count)
