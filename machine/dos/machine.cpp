@@ -7,6 +7,9 @@
 // call, so a store is one instruction. The string fills borrow ES and give it back. The start-up
 // code leaves the direction flag clear, as the string fills expect.
 //
+// Offsets and counts stay 16-bit: the stores address through BX, SI or DI and the string fills
+// through DI and CX, so nothing needs widening and DI wraps within the window.
+//
 // The whole program is linked with link-time optimisation: these small functions inline into
 // the demo's loops, and their asm statements name only the registers they need. The program
 // never reads video memory, so the stores and fills claim no memory of the program's: the
@@ -29,18 +32,11 @@ inline void load_vram_segment()
     load_vram_segment();
 }
 
-// Offsets travel as zero-extended 32-bit values: the compiler addresses through 32-bit
-// registers, and a real-mode offset must stay below 64 KiB.
-inline uint32_t wide(uint16_t offset)
-{
-    return offset;
-}
-
 // ES is the program's segment again afterwards (DS holds the same).
 inline void fill_bytes(uint16_t offset, uint8_t value, uint16_t count)
 {
-    uint32_t di = offset;
-    uint32_t cx = count;
+    uint16_t di = offset;
+    uint16_t cx = count;
     asm volatile(
         "pushw %%fs\n\t"
         "popw %%es\n\t"
@@ -55,8 +51,8 @@ inline void fill_bytes(uint16_t offset, uint8_t value, uint16_t count)
 // at 0xFFFF itself would fault; callers keep that one out.
 inline void fill_words(uint16_t offset, uint16_t value, uint16_t count)
 {
-    uint32_t di = offset;
-    uint32_t cx = count;
+    uint16_t di = offset;
+    uint16_t cx = count;
     asm volatile(
         "pushw %%fs\n\t"
         "popw %%es\n\t"
@@ -71,8 +67,8 @@ inline void fill_words(uint16_t offset, uint16_t value, uint16_t count)
 // store straddles the end of the window, and the bytes stored are the same.
 inline void fill_dwords(uint16_t offset, uint32_t value, uint16_t count)
 {
-    uint32_t di = offset;
-    uint32_t cx = count;
+    uint16_t di = offset;
+    uint16_t cx = count;
     asm volatile(
         "pushw %%fs\n\t"
         "popw %%es\n\t"
@@ -141,7 +137,7 @@ uint8_t port_in8(uint16_t port)
 
 void vram_store8(uint16_t offset, uint8_t value)
 {
-    asm volatile("movb %b[value], %%fs:(%[at])" : : [value] "q"(value), [at] "r"(wide(offset)));
+    asm volatile("movb %b[value], %%fs:(%w[at])" : : [value] "q"(value), [at] "bSD"(offset));
 }
 
 void vram_store16(uint16_t offset, uint16_t value)
@@ -153,7 +149,7 @@ void vram_store16(uint16_t offset, uint16_t value)
         vram_store8(0x0000, static_cast<uint8_t>(value >> 8));
         return;
     }
-    asm volatile("movw %w[value], %%fs:(%[at])" : : [value] "r"(value), [at] "r"(wide(offset)));
+    asm volatile("movw %w[value], %%fs:(%w[at])" : : [value] "r"(value), [at] "bSD"(offset));
 }
 
 void vram_fill8(uint16_t offset, uint8_t value, uint16_t count)
