@@ -1,11 +1,13 @@
 // The real PC behind machine/machine.hpp: a 386 or later in real mode under DOS, with a VGA.
 //
 // Built with g++ -m16, so the code runs in 16-bit real mode with 32-bit operand and address
-// prefixes. DS, ES and SS hold the program's own segment (a .COM has one segment for all) and
-// every pointer is an offset into it. Video memory is reached through FS, which nothing else in
-// the program uses: it is loaded with 0xA000 at start-up and again after every BIOS and DOS
-// call, so a store is one instruction. The string fills borrow ES and give it back. The start-up
-// code leaves the direction flag clear, as the string fills expect.
+// prefixes. DS and SS hold the program's own segment (a .COM has one segment for all) and every
+// pointer is an offset into it. ES holds video memory, 0xA000: it is loaded at start-up and again
+// after every BIOS and DOS call, so a store is one instruction and a fill one string
+// instruction. Nothing else in the program may use ES: the compiler makes its block copies as
+// loops (-mstringop-strategy=loop), and the link checks that the image holds no string
+// instruction but these stores (check_image.cmake). The start-up code clears .bss before ES
+// changes and leaves the direction flag clear, as the string fills expect.
 //
 // Offsets and counts stay 16-bit: the stores address through BX, SI or DI and the string fills
 // through DI and CX, so nothing needs widening and DI wraps within the window.
@@ -23,7 +25,7 @@ constexpr uint16_t vram_segment = 0xA000;
 
 inline void load_vram_segment()
 {
-    asm volatile("movw %w0, %%fs" : : "r"(vram_segment) : "memory");
+    asm volatile("movw %w0, %%es" : : "r"(vram_segment));
 }
 
 // Before demo_main: the start-up code runs the static constructors.
@@ -32,19 +34,11 @@ inline void load_vram_segment()
     load_vram_segment();
 }
 
-// ES is the program's segment again afterwards (DS holds the same).
 inline void fill_bytes(uint16_t offset, uint8_t value, uint16_t count)
 {
     uint16_t di = offset;
     uint16_t cx = count;
-    asm volatile(
-        "pushw %%fs\n\t"
-        "popw %%es\n\t"
-        "rep stosb\n\t"
-        "pushw %%ds\n\t"
-        "popw %%es"
-        : "+D"(di), "+c"(cx)
-        : "a"(value));
+    asm volatile("rep stosb" : "+D"(di), "+c"(cx) : "a"(value));
 }
 
 // A 16-bit address: DI steps from 0xFFFE to 0x0000, so the run wraps within the window. A word
@@ -53,14 +47,7 @@ inline void fill_words(uint16_t offset, uint16_t value, uint16_t count)
 {
     uint16_t di = offset;
     uint16_t cx = count;
-    asm volatile(
-        "pushw %%fs\n\t"
-        "popw %%es\n\t"
-        "rep stosw\n\t"
-        "pushw %%ds\n\t"
-        "popw %%es"
-        : "+D"(di), "+c"(cx)
-        : "a"(value));
+    asm volatile("rep stosw" : "+D"(di), "+c"(cx) : "a"(value));
 }
 
 // The same with 32-bit stores, two words each: from an offset that is a multiple of 4, no
@@ -69,14 +56,7 @@ inline void fill_dwords(uint16_t offset, uint32_t value, uint16_t count)
 {
     uint16_t di = offset;
     uint16_t cx = count;
-    asm volatile(
-        "pushw %%fs\n\t"
-        "popw %%es\n\t"
-        "rep stosl\n\t"
-        "pushw %%ds\n\t"
-        "popw %%es"
-        : "+D"(di), "+c"(cx)
-        : "a"(value));
+    asm volatile("rep stosl" : "+D"(di), "+c"(cx) : "a"(value));
 }
 
 // DOS int 21h function 40h: write to a handle. Returns the count written, or -1 on an error.
@@ -137,7 +117,7 @@ uint8_t port_in8(uint16_t port)
 
 void vram_store8(uint16_t offset, uint8_t value)
 {
-    asm volatile("movb %b[value], %%fs:(%w[at])" : : [value] "q"(value), [at] "bSD"(offset));
+    asm volatile("movb %b[value], %%es:(%w[at])" : : [value] "q"(value), [at] "bSD"(offset));
 }
 
 void vram_store16(uint16_t offset, uint16_t value)
@@ -149,7 +129,7 @@ void vram_store16(uint16_t offset, uint16_t value)
         vram_store8(0x0000, static_cast<uint8_t>(value >> 8));
         return;
     }
-    asm volatile("movw %w[value], %%fs:(%w[at])" : : [value] "r"(value), [at] "bSD"(offset));
+    asm volatile("movw %w[value], %%es:(%w[at])" : : [value] "r"(value), [at] "bSD"(offset));
 }
 
 void vram_fill8(uint16_t offset, uint8_t value, uint16_t count)
