@@ -5,7 +5,7 @@
 // pointer is an offset into it. ES holds video memory, 0xA000: it is loaded at start-up and again
 // after every BIOS and DOS call, so a store is one instruction and a fill one string
 // instruction. Nothing else in the program may use ES: the compiler makes its block copies as
-// loops (-mstringop-strategy=loop), and the link checks that the image holds no string
+// loops (-mstringop-strategy=unrolled_loop), and the link checks that the image holds no string
 // instruction but these stores (check_image.cmake). The start-up code clears .bss before ES
 // changes and leaves the direction flag clear, as the string fills expect.
 //
