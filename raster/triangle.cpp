@@ -144,14 +144,20 @@ void fill_triangle(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, i
         apex >= 0 && apex <= screen_right && tri_left_x >= 0 && tri_right_x <= screen_right;
     if (on_screen) {
         // Both edges run between on-screen columns and the left one never passes the right one
-        // (slope_l <= slope_r from the same apex): no clipping, no empty span.
+        // (slope_l <= slope_r from the same apex): no clipping, no empty span. The row's start
+        // rides in the top 16 bits of both edges, so the top half of the left edge is the
+        // span's start and the difference of the top halves its length less one.
+        const uint32_t row_bits = static_cast<uint32_t>(row_start) << 16;
+        const uint32_t row_step_bits = static_cast<uint32_t>(row_step) << 16;
+        uint32_t at_l = row_bits + static_cast<uint32_t>(x_l);
+        uint32_t at_r = row_bits + static_cast<uint32_t>(x_r);
+        const uint32_t step_l = row_step_bits + static_cast<uint32_t>(slope_l);
+        const uint32_t step_r = row_step_bits + static_cast<uint32_t>(slope_r);
         do {
-            const int32_t l = sar32(x_l, 16);
-            fill_span(static_cast<uint16_t>(row_start + l),
-                      static_cast<uint16_t>(sar32(x_r, 16) - l + 1));
-            x_l = add32(x_l, slope_l);
-            x_r = add32(x_r, slope_r);
-            row_start = static_cast<uint16_t>(row_start + row_step);
+            const uint16_t start = static_cast<uint16_t>(at_l >> 16);
+            fill_span(start, static_cast<uint16_t>((at_r >> 16) - start + 1));
+            at_l += step_l;
+            at_r += step_r;
         } while (--rows != 0);
         return;
     }
