@@ -44,16 +44,15 @@ void fill_span(uint16_t start, uint16_t count)
         ++b;
         n -= 4;
     }
-    if (n >= 4) {
-        const uint16_t whole = static_cast<uint16_t>(n >> 2);
+    const uint16_t whole = static_cast<uint16_t>(n >> 2);
+    if (whole != 0) {
         port_out16(seq_index, map_mask_all);
         vram_fill8(b, span_color, whole);
         b = static_cast<uint16_t>(b + whole);
-        n &= 3u;
-        if (n == 0) {
-            return;
-        }
     }
-    port_out16(seq_index, below_plane[n]);
-    vram_store8(b, span_color);
+    n &= 3u;
+    if (n != 0) {
+        port_out16(seq_index, below_plane[n]);
+        vram_store8(b, span_color);
+    }
 }
