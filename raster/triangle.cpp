@@ -140,8 +140,11 @@ void fill_triangle(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, i
         return;
     }
     uint16_t rows = static_cast<uint16_t>(k_last - k_first + 1);
-    const bool on_screen =
-        apex >= 0 && apex <= screen_right && tri_left_x >= 0 && tri_right_x <= screen_right;
+    // Compared as unsigned, a negative column lies beyond the right edge.
+    const auto column = [](int32_t x) { return static_cast<uint16_t>(x); };
+    const bool on_screen = column(apex) <= screen_right &&
+                           column(tri_left_x) <= column(tri_right_x) &&
+                           column(tri_right_x) <= screen_right;
     if (on_screen) {
         // Both edges run between on-screen columns and the left one never passes the right one
         // (slope_l <= slope_r from the same apex): no clipping, no empty span. The row's start
@@ -155,7 +158,13 @@ void fill_triangle(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, i
         const uint32_t step_r = row_step_bits + static_cast<uint32_t>(slope_r);
         do {
             const uint16_t start = static_cast<uint16_t>(at_l >> 16);
-            fill_span(start, static_cast<uint16_t>((at_r >> 16) - start + 1));
+            const uint16_t count = static_cast<uint16_t>((at_r >> 16) - start + 1);
+            if (count == 0) {
+                // 1 to 320 (see above): fill_span's test for an empty run can go.
+                // (-fsanitize=undefined reports it if it is ever reached.)
+                __builtin_unreachable();
+            }
+            fill_span(start, count);
             at_l += step_l;
             at_r += step_r;
         } while (--rows != 0);
