@@ -226,6 +226,10 @@ def main():
     # Cycles per millisecond at which the slowest pass, its port writes included, fits one frame.
     budget_ms = (FRAME_SECONDS - writes[worst] * WRITE_DELAY_SECONDS) * 1000
     print(f"the slowest pass fits one frame from about {cycles[worst] / budget_ms:,.0f} fixed cycles")
+    for setting in (3000, 3500, 5000):
+        over = sum(1 for c, w in zip(cycles, writes)
+                   if c > setting * (FRAME_SECONDS - w * WRITE_DELAY_SECONDS) * 1000)
+        print(f"  at {setting:,} fixed cycles {over} of {len(passes)} passes overrun a frame")
     if by_function:
         total = sum(by_function.values())
         print("cycles per pass by function:")
