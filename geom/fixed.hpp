@@ -35,13 +35,9 @@ constexpr int32_t mul32(int32_t a, int32_t b)
 }
 // a << n in 32 bits, bits shifted out are lost.
 constexpr int32_t shl32(int32_t a, unsigned n) { return wrap32(static_cast<uint32_t>(a) << n); }
-// Arithmetic shift right: rounds toward minus infinity.
-constexpr int32_t sar32(int32_t a, unsigned n)
-{
-    const uint32_t u = static_cast<uint32_t>(a) >> n;
-    const uint32_t sign = a < 0 ? ~(0xFFFFFFFFu >> n) : 0u;
-    return wrap32(u | sign);
-}
+// Arithmetic shift right: rounds toward minus infinity, as >> of a negative value does since
+// C++20 (one instruction).
+constexpr int32_t sar32(int32_t a, unsigned n) { return a >> n; }
 // Signed division truncating toward zero. b must not be 0; INT32_MIN / -1 wraps to INT32_MIN.
 constexpr int32_t div32(int32_t a, int32_t b)
 {

@@ -46,8 +46,10 @@ Face make_face(Point3 a, Point3 b, Point3 c)
 
 }  // namespace
 
-void render_solid(Solid& solid, int16_t ang_x, int16_t ang_y, int16_t ang_z, int16_t pos_x,
-                  int16_t pos_y, int16_t band)
+// Flattened: the face, triangle and span code under it inlines into one routine (where the whole
+// program is optimised at once, as DEMO.COM is).
+[[gnu::flatten]] void render_solid(Solid& solid, int16_t ang_x, int16_t ang_y, int16_t ang_z,
+                                   int16_t pos_x, int16_t pos_y, int16_t band)
 {
     for (int k = 0; k < 12; ++k) {
         Point3 p = rotate_x(rotate_y(rotate_z(solid.model[k], ang_z), ang_y), ang_x);

@@ -153,11 +153,15 @@ uint32_t isqrt32(uint32_t n)
     if (n == 0xFFFFFFFFu) {
         return 65535;
     }
-    uint32_t x = 1;
+    // Newton's iteration from above: x = 2^ceil(bits / 2) exceeds the root s = floor(sqrt(n)),
+    // and from there each step falls strictly until it reaches s. The step from s gives s, or
+    // s + 1 when n = s * (s + 2): the result, as from any start that comes down to s (such as
+    // x = 1, which takes some twenty steps more to get there).
+    const unsigned bits = 32u - static_cast<unsigned>(__builtin_clz(n));
+    uint32_t x = 1u << ((bits + 1) / 2);
     for (;;) {
         const uint32_t next = (n / x + x) >> 1;
-        // The estimate falls (the difference wraps to a large value) until it settles.
-        if (next - x <= 1) {
+        if (next >= x) {
             return next;
         }
         x = next;

@@ -15,5 +15,5 @@ Point3 rotate_x(Point3 p, int16_t angle);
 Point3 rotate_y(Point3 p, int16_t angle);
 Point3 rotate_z(Point3 p, int16_t angle);
 
-// Newton's iteration from 1: floor(sqrt(n)), or k when n + 1 == k * k.
+// floor(sqrt(n)), or k when n + 1 == k * k (by Newton's iteration).
 uint32_t isqrt32(uint32_t n);

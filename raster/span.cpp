@@ -10,10 +10,15 @@ uint16_t span_page;
 
 namespace {
 
-inline void set_planes(unsigned planes)
-{
-    port_out16(seq_index, map_mask_out(static_cast<uint8_t>(planes)));
-}
+// Map Mask outputs by plane: from plane p up to plane 3 (the first byte position of a run that
+// starts at plane p), and planes 0 up to n - 1 (the last byte position of a run that ends there).
+constexpr uint16_t from_plane[4] = {map_mask_out(0x0F), map_mask_out(0x0E), map_mask_out(0x0C),
+                                    map_mask_out(0x08)};
+constexpr uint16_t below_plane[5] = {map_mask_out(0x00), map_mask_out(0x01), map_mask_out(0x03),
+                                     map_mask_out(0x07), map_mask_out(0x0F)};
+
+// Both outputs name the Map Mask in their low byte: their AND enables the planes common to both.
+static_assert((from_plane[1] & below_plane[2]) == map_mask_out(0x02));
 
 }  // namespace
 
@@ -22,32 +27,32 @@ void fill_span(uint16_t start, uint16_t count)
     if (count == 0) {
         return;
     }
-    unsigned n = count;
     const unsigned p = start & 3u;
+    // Planes still to colour, counted from plane 0 of the current byte position.
+    unsigned n = p + count;
     uint16_t b = static_cast<uint16_t>((start >> 2) + span_page);
 
     if (p != 0) {
-        // Planes p up to 3, or fewer when the run ends inside this byte position.
-        const unsigned room = 4 - p;
-        const unsigned taken = n < room ? n : room;
-        set_planes(((1u << taken) - 1) << p);
+        if (n <= 4) {
+            // The run starts and ends in this byte position.
+            port_out16(seq_index, from_plane[p] & below_plane[n]);
+            vram_store8(b, span_color);
+            return;
+        }
+        port_out16(seq_index, from_plane[p]);
         vram_store8(b, span_color);
         ++b;
-        n -= taken;
-        if (n == 0) {
-            return;
-        }
+        n -= 4;
     }
-    if (n >= 4) {
-        const uint16_t whole = static_cast<uint16_t>(n >> 2);
-        set_planes(0x0F);
+    const uint16_t whole = static_cast<uint16_t>(n >> 2);
+    if (whole != 0) {
+        port_out16(seq_index, map_mask_all);
         vram_fill8(b, span_color, whole);
         b = static_cast<uint16_t>(b + whole);
-        n &= 3u;
-        if (n == 0) {
-            return;
-        }
     }
-    set_planes((1u << n) - 1);
-    vram_store8(b, span_color);
+    n &= 3u;
+    if (n != 0) {
+        port_out16(seq_index, below_plane[n]);
+        vram_store8(b, span_color);
+    }
 }

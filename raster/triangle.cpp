@@ -85,7 +85,9 @@ void fill_triangle(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, i
     walk_edges();
 }
 
-void walk_edges()
+// Flattened: fill_span and the stores and port outputs under it are inlined into the row loops
+// (where the whole program is optimised at once, as DEMO.COM is).
+[[gnu::flatten]] void walk_edges()
 {
     const int32_t first_row = tri_row;
     const int32_t end_row = tri_end_row;
@@ -130,7 +132,45 @@ void walk_edges()
         x_r = add32(x_r, mul32(slope_r, k_first));
         row = down ? first_row + k_first : first_row - k_first;
     }
-    for (int32_t k = k_first; k <= k_last; ++k) {
+    // Linear index of the row's first pixel, stepped a row at a time (wrapping, as the spans'
+    // starts do).
+    uint16_t row_start = static_cast<uint16_t>((row << 8) + (row << 6));
+    const uint16_t row_step = static_cast<uint16_t>(step * 320);
+    if (k_last < k_first) {
+        return;
+    }
+    uint16_t rows = static_cast<uint16_t>(k_last - k_first + 1);
+    // Compared as unsigned, a negative column lies beyond the right edge.
+    const auto column = [](int32_t x) { return static_cast<uint16_t>(x); };
+    const bool on_screen = column(apex) <= screen_right &&
+                           column(tri_left_x) <= column(tri_right_x) &&
+                           column(tri_right_x) <= screen_right;
+    if (on_screen) {
+        // Both edges run between on-screen columns and the left one never passes the right one
+        // (slope_l <= slope_r from the same apex): no clipping, no empty span. The row's start
+        // rides in the top 16 bits of both edges, so the top half of the left edge is the
+        // span's start and the difference of the top halves its length less one.
+        const uint32_t row_bits = static_cast<uint32_t>(row_start) << 16;
+        const uint32_t row_step_bits = static_cast<uint32_t>(row_step) << 16;
+        uint32_t at_l = row_bits + static_cast<uint32_t>(x_l);
+        uint32_t at_r = row_bits + static_cast<uint32_t>(x_r);
+        const uint32_t step_l = row_step_bits + static_cast<uint32_t>(slope_l);
+        const uint32_t step_r = row_step_bits + static_cast<uint32_t>(slope_r);
+        do {
+            const uint16_t start = static_cast<uint16_t>(at_l >> 16);
+            const uint16_t count = static_cast<uint16_t>((at_r >> 16) - start + 1);
+            if (count == 0) {
+                // 1 to 320 (see above): fill_span's test for an empty run can go.
+                // (-fsanitize=undefined reports it if it is ever reached.)
+                __builtin_unreachable();
+            }
+            fill_span(start, count);
+            at_l += step_l;
+            at_r += step_r;
+        } while (--rows != 0);
+        return;
+    }
+    do {
         // Columns clipped to the row; on-screen corners never need it, as every span lies in
         // the corners' bounding box.
         int32_t l = sar32(x_l, 16);
@@ -142,11 +182,10 @@ void walk_edges()
             r = screen_right;
         }
         if (l <= r) {
-            fill_span(static_cast<uint16_t>((row << 8) + (row << 6) + l),
-                      static_cast<uint16_t>(r - l + 1));
+            fill_span(static_cast<uint16_t>(row_start + l), static_cast<uint16_t>(r - l + 1));
         }
         x_l = add32(x_l, slope_l);
         x_r = add32(x_r, slope_r);
-        row += step;
-    }
+        row_start = static_cast<uint16_t>(row_start + row_step);
+    } while (--rows != 0);
 }

@@ -16,7 +16,10 @@ xvfb_start() {
   fi
   rm -f "$dir/xvfb.display"
   # -displayfd: the server picks a free display and writes its number once it accepts clients.
-  Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp 3>"$dir/xvfb.display" >"$dir/xvfb.log" 2>&1 &
+  # -noreset: by default the server resets whenever its last client disconnects, and a client
+  # connecting during the reset is turned away. A script that polls the server with short-lived
+  # clients (xdotool) while a program starts would make that program fail now and then.
+  Xvfb -displayfd 3 -noreset -screen 0 "$geometry" -nolisten tcp 3>"$dir/xvfb.display" >"$dir/xvfb.log" 2>&1 &
   xvfb_pid=$!
   local _
   for _ in $(seq 200); do

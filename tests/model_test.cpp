@@ -734,7 +734,7 @@ TEST(Rgba, TableHoldsRgbaBytesInMemoryOrder)
 // ---- Headless host
 // --------------------------------------------------------------------------------
 
-static_assert(bios_key::escape == 0x011B && bios_key::space == 0x3920);
+static_assert(bios_keys::escape == 0x011B && bios_keys::space == 0x3920);
 
 TEST(Headless, KeyAfterNFramesEndsTheDemoAfterExactlyNFrames)
 {

@@ -22,7 +22,7 @@ constexpr uint64_t default_frames = headless::cycle_frames;
 static_assert(default_frames == 361, "the usage text names the default");
 constexpr uint64_t max_frames = 100'000'000;
 constexpr uint64_t max_anim_frames = 7'201;  // about 100 s of animation held in memory
-constexpr uint16_t stop_key = bios_key::space;
+constexpr uint16_t stop_key = bios_keys::space;
 
 std::string usage_text()
 {

@@ -1,48 +1,62 @@
 // The real PC behind machine/machine.hpp: a 386 or later in real mode under DOS, with a VGA.
 //
 // Built with g++ -m16, so the code runs in 16-bit real mode with 32-bit operand and address
-// prefixes. DS, ES and SS hold the program's own segment (a .COM has one segment for all) and
-// every pointer is an offset into it. Video memory is reached through FS, which nothing else in
-// the program uses, loaded with 0xA000 before each store; the string fills borrow ES and give
-// it back. The start-up code leaves the direction flag clear, as the string fills expect.
+// prefixes. DS and SS hold the program's own segment (a .COM has one segment for all) and every
+// pointer is an offset into it. ES holds video memory, 0xA000: it is loaded at start-up and again
+// after every BIOS and DOS call, so a store is one instruction and a fill one string
+// instruction. Nothing else in the program may use ES: the compiler makes its block copies as
+// loops (-mstringop-strategy=unrolled_loop), and the link checks that the image holds no string
+// instruction but these stores (check_image.cmake). The start-up code clears .bss before ES
+// changes and leaves the direction flag clear, as the string fills expect.
+//
+// Offsets and counts stay 16-bit: the stores address through BX, SI or DI and the string fills
+// through DI and CX, so nothing needs widening and DI wraps within the window.
+//
+// The whole program is linked with link-time optimisation: these small functions inline into
+// the demo's loops, and their asm statements name only the registers they need. The program
+// never reads video memory, so the stores and fills claim no memory of the program's: the
+// compiler keeps its variables in registers around them, and being volatile they stay in
+// order with each other and with the port accesses.
 #include "machine/machine.hpp"
 
 namespace {
 
 constexpr uint16_t vram_segment = 0xA000;
 
-// Offsets travel as zero-extended 32-bit values: the compiler addresses through 32-bit
-// registers, and a real-mode offset must stay below 64 KiB.
-inline uint32_t wide(uint16_t offset) { return offset; }
+inline void load_vram_segment()
+{
+    asm volatile("movw %w0, %%es" : : "r"(vram_segment));
+}
+
+// Before demo_main: the start-up code runs the static constructors.
+[[gnu::constructor]] void set_up_vram_segment()
+{
+    load_vram_segment();
+}
 
 inline void fill_bytes(uint16_t offset, uint8_t value, uint16_t count)
 {
-    uint32_t di = offset;
-    uint32_t cx = count;
-    asm volatile(
-        "pushw %%es\n\t"
-        "movw %w[seg], %%es\n\t"
-        "rep stosb\n\t"
-        "popw %%es"
-        : "+D"(di), "+c"(cx)
-        : "a"(value), [seg] "r"(vram_segment)
-        : "memory");
+    uint16_t di = offset;
+    uint16_t cx = count;
+    asm volatile("rep stosb" : "+D"(di), "+c"(cx) : "a"(value));
 }
 
 // A 16-bit address: DI steps from 0xFFFE to 0x0000, so the run wraps within the window. A word
 // at 0xFFFF itself would fault; callers keep that one out.
 inline void fill_words(uint16_t offset, uint16_t value, uint16_t count)
 {
-    uint32_t di = offset;
-    uint32_t cx = count;
-    asm volatile(
-        "pushw %%es\n\t"
-        "movw %w[seg], %%es\n\t"
-        "rep stosw\n\t"
-        "popw %%es"
-        : "+D"(di), "+c"(cx)
-        : "a"(value), [seg] "r"(vram_segment)
-        : "memory");
+    uint16_t di = offset;
+    uint16_t cx = count;
+    asm volatile("rep stosw" : "+D"(di), "+c"(cx) : "a"(value));
+}
+
+// The same with 32-bit stores, two words each: from an offset that is a multiple of 4, no
+// store straddles the end of the window, and the bytes stored are the same.
+inline void fill_dwords(uint16_t offset, uint32_t value, uint16_t count)
+{
+    uint16_t di = offset;
+    uint16_t cx = count;
+    asm volatile("rep stosl" : "+D"(di), "+c"(cx) : "a"(value));
 }
 
 // DOS int 21h function 40h: write to a handle. Returns the count written, or -1 on an error.
@@ -57,6 +71,7 @@ int dos_write(uint16_t handle, const char* text, uint16_t length)
         : "b"(uint32_t{handle}), "c"(uint32_t{length}),
           "d"(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(text)))
         : "memory", "cc");
+    load_vram_segment();
     return failed ? -1 : static_cast<int>(ax & 0xFFFF);
 }
 
@@ -80,22 +95,17 @@ void bios_set_mode(uint8_t mode)
         : "+a"(ax)
         :
         : "ebx", "ecx", "edx", "esi", "edi", "memory", "cc");
+    load_vram_segment();
 }
 
-// Register arguments bring the port in AX and the value in DX, the other way round from what
-// OUT takes: one exchange puts them in place.
 void port_out8(uint16_t port, uint8_t value)
 {
-    uint16_t a = port;
-    uint8_t d = value;  // only AL is sent: DH may hold anything
-    asm volatile("xchgw %w0, %w1\n\toutb %b0, %w1" : "+a"(a), "+d"(d));
+    asm volatile("outb %b0, %w1" : : "a"(value), "Nd"(port));
 }
 
 void port_out16(uint16_t port, uint16_t value)
 {
-    uint16_t a = port;
-    uint16_t d = value;
-    asm volatile("xchgw %w0, %w1\n\toutw %w0, %w1" : "+a"(a), "+d"(d));
+    asm volatile("outw %w0, %w1" : : "a"(value), "Nd"(port));
 }
 
 uint8_t port_in8(uint16_t port)
@@ -107,12 +117,7 @@ uint8_t port_in8(uint16_t port)
 
 void vram_store8(uint16_t offset, uint8_t value)
 {
-    asm volatile(
-        "movw %w[seg], %%fs\n\t"
-        "movb %b[value], %%fs:(%[at])"
-        :
-        : [seg] "r"(vram_segment), [value] "q"(value), [at] "r"(wide(offset))
-        : "memory");
+    asm volatile("movb %b[value], %%es:(%w[at])" : : [value] "q"(value), [at] "bSD"(offset));
 }
 
 void vram_store16(uint16_t offset, uint16_t value)
@@ -124,12 +129,7 @@ void vram_store16(uint16_t offset, uint16_t value)
         vram_store8(0x0000, static_cast<uint8_t>(value >> 8));
         return;
     }
-    asm volatile(
-        "movw %w[seg], %%fs\n\t"
-        "movw %w[value], %%fs:(%[at])"
-        :
-        : [seg] "r"(vram_segment), [value] "r"(value), [at] "r"(wide(offset))
-        : "memory");
+    asm volatile("movw %w[value], %%es:(%w[at])" : : [value] "r"(value), [at] "bSD"(offset));
 }
 
 void vram_fill8(uint16_t offset, uint8_t value, uint16_t count)
@@ -139,6 +139,11 @@ void vram_fill8(uint16_t offset, uint8_t value, uint16_t count)
 
 void vram_fill16(uint16_t offset, uint16_t value, uint16_t count)
 {
+    if ((offset & 3) == 0 && (count & 1) == 0) {
+        // The background's bands and the page clears: half as many 32-bit stores.
+        fill_dwords(offset, value * 0x10001u, static_cast<uint16_t>(count / 2));
+        return;
+    }
     // From an odd offset the run may reach the word at 0xFFFF: that one goes as two bytes.
     if ((offset & 1) != 0) {
         const uint16_t before = static_cast<uint16_t>((0xFFFF - offset) / 2);
@@ -157,6 +162,7 @@ bool key_waiting()
     // int 21h function 0Bh: AL is 0xFF when a key is waiting, 0 otherwise. The key stays queued.
     uint32_t ax = 0x0B00;
     asm volatile("int $0x21" : "+a"(ax) : : "memory", "cc");
+    load_vram_segment();
     return (ax & 0xFF) != 0;
 }
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -24,7 +23,7 @@ inline constexpr std::array<uint32_t, 16> plane_lanes = [] {
         for (unsigned k = 0; k < 4; ++k) {
             lanes[k] = ((mask >> k) & 1) != 0 ? 0xFF : 0x00;
         }
-        t[mask] = std::bit_cast<uint32_t>(lanes);
+        t[mask] = __builtin_bit_cast(uint32_t, lanes);
     }
     return t;
 }();

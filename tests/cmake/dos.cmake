@@ -13,3 +13,9 @@ add_test(NAME dosbox_end_to_end
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/dos/dosbox_e2e.sh ${dos_com_file}
           $<TARGET_FILE:dos-frame-check> ${CMAKE_CURRENT_BINARY_DIR}/dosbox_end_to_end)
 set_tests_properties(dosbox_end_to_end PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
+
+# All frames of one cycle of DEMO.COM on an emulated 386, against the goldens.
+add_test(NAME dos_emulated_frames
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/dos/emulated_frames.sh ${dos_com_file}
+          ${PROJECT_SOURCE_DIR}/bench/dos_count.py ${CMAKE_CURRENT_SOURCE_DIR}/data/frames.sha256)
+set_tests_properties(dos_emulated_frames PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)

@@ -32,116 +32,26 @@ captures_wanted=3
 started=$SECONDS
 
 rm -rf "$out"
-mkdir -p "$out/drive" "$out/captures" "$out/home"
+mkdir -p "$out"
 out=$(cd "$out" && pwd)
-cp "$com" "$out/drive/DEMO.COM"
 
-# A fixed, quiet machine: a 386 (DOSBox then rejects later instructions, so a stray one shows as
-# a hang), no sound devices, every frame rendered. DOSBox's default S3 card takes screenshots as
-# 320x200 indexed PNGs; its plain-VGA machine would give 640x400 RGB.
-cat >"$out/dosbox.conf" <<EOF
-[sdl]
-fullscreen=false
-output=surface
-autolock=false
-[dosbox]
-machine=svga_s3
-captures=$out/captures
-memsize=4
-[render]
-frameskip=0
-aspect=false
-scaler=none
-[cpu]
-core=normal
-cputype=386
-cycles=${DOSBOX_CYCLES:-fixed 20000}
-[mixer]
-nosound=true
-[midi]
-mpu401=none
-mididevice=none
-[sblaster]
-sbtype=none
-oplmode=none
-[gus]
-gus=false
-[speaker]
-pcspeaker=false
-tandy=off
-disney=false
-[joystick]
-joysticktype=none
-[serial]
-serial1=disabled
-serial2=disabled
-[dos]
-keyboardlayout=none
-[autoexec]
-mount c "$out/drive"
-c:
-DEMO.COM > OUT.TXT
-exit
-EOF
-
-xvfb_pid=
-dosbox_pid=
-cleanup() {
-  for pid in $dosbox_pid $xvfb_pid; do
-    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-  done
-}
-trap cleanup EXIT
+# shellcheck source=dosbox.sh
+source "$(dirname "$0")/dosbox.sh"
+trap dosbox_stop EXIT
 trap 'exit 1' INT TERM
 
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-  local limit=$1
-  shift
-  local deadline=$((SECONDS + limit))
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.05
-  done
-}
-
-# Xvfb picks a free display itself and writes its number once it accepts connections.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$out/display" >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-wait_for 5 test -s "$out/display" || fail "Xvfb did not start (see $out/xvfb.log)"
-export DISPLAY=":$(head -n 1 "$out/display")"
+dosbox_start "$com" "$out" "${DOSBOX_CYCLES:-fixed 20000}" || fail "DOSBox did not run the demo"
 echo "Xvfb on display $DISPLAY"
-
-# SDL must not fall back to a text-mode video driver when X fails; HOME keeps DOSBox's own
-# default configuration file out of the user's home.
-HOME="$out/home" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
-  dosbox -conf "$out/dosbox.conf" >"$out/dosbox.log" 2>&1 &
-dosbox_pid=$!
-
-window=
-find_window() { window=$(xdotool search --class dosbox 2>/dev/null | head -n 1); [ -n "$window" ]; }
-wait_for 10 find_window || fail "no DOSBox window (see $out/dosbox.log)"
-# DOSBox puts the running program's name in its title.
-demo_running() { xdotool getwindowname "$window" 2>/dev/null | grep -q 'Program: *DEMO'; }
-wait_for 5 demo_running || fail "DEMO.COM did not start (see $out/dosbox.log)"
-sleep 0.5
-
-send_key() { xdotool key --window "$window" "$1" 2>>"$out/xdotool.log"; }
-# Only the press: the demo ends on it and DOSBox closes its window before a release could go.
-press_key() { xdotool keydown --window "$window" "$1" 2>>"$out/xdotool.log"; }
-count_captures() { find "$out/captures" -name '*.png' | wc -l; }
-capture_count_is() { [ "$(count_captures)" -ge "$1" ]; }
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$dosbox_pid/stat"; }
 capture_times=()
 ticks_before=$(cpu_ticks)
 time_before=$(date +%s.%N)
 for ((n = 1; n <= captures_wanted; n++)); do
-  send_key ctrl+F5 || fail "cannot send Ctrl+F5 to DOSBox"
-  # DOSBox writes the screenshot at the end of the next frame; one at a time.
-  wait_for 5 capture_count_is "$n" || fail "screenshot $n did not appear"
+  dosbox_capture "$n" || fail "screenshot $n did not appear"
   capture_times+=("$(date +%s.%N)")
-  sleep 0.3
+  # Spaces the screenshots some frames apart (they must show different frames).
+  [ "$n" -eq "$captures_wanted" ] || sleep 0.3
 done
 ticks_after=$(cpu_ticks)
 time_after=$(date +%s.%N)
@@ -149,9 +59,9 @@ awk -v t="$((ticks_after - ticks_before))" -v hz="$(getconf CLK_TCK)" \
     -v a="$time_before" -v b="$time_after" \
     'BEGIN { printf "DOSBox CPU while the demo ran: %.0f%% of one core over %.1f s\n", 100 * t / hz / (b - a), b - a }'
 
-press_key space || fail "cannot send a key to DOSBox"
+dosbox_press_key space || fail "cannot send a key to DOSBox"
 dosbox_gone() { ! kill -0 "$dosbox_pid" 2>/dev/null; }
-wait_for 10 dosbox_gone || fail "DOSBox still runs 10 s after the key: the demo did not end"
+dosbox_wait_for 10 dosbox_gone || fail "DOSBox still runs 10 s after the key: the demo did not end"
 wait "$dosbox_pid"
 dosbox_status=$?
 dosbox_pid=

@@ -48,7 +48,7 @@ void render_solid(Solid& solid, int16_t ang_x, int16_t ang_y, int16_t ang_z, int
     calls.push_back({ang_x, ang_y, ang_z, pos_x, pos_y, band, draw_page, model::latched_start(),
                      banded(draw_page), &solid, solid.model[0], solid.model[11]});
     if (calls.size() == stop_after_passes) {
-        model::press_key(bios_key::space);
+        model::press_key(bios_keys::space);
     }
 }
 
