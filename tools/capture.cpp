@@ -1,5 +1,5 @@
 // demo-capture: runs the demo headless and keeps what it showed: frame hashes, PNGs of chosen
-// frames, an animated GIF.
+// frames, both pages of video memory, an animated GIF.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +19,8 @@ constexpr uint64_t max_anim_frames = 7'201;  // about 100 s of animation held in
 constexpr uint16_t stop_key = 0x3920;        // space bar: scan code 0x39, character ' '
 
 const char usage_text[] =
-    "usage: demo-capture [--frames N] [--hash] [--png K PATH]... [--anim PATH]\n"
+    "usage: demo-capture [--frames N] [--hash] [--png K PATH]... [--vram K PATH]...\n"
+    "                    [--anim PATH]\n"
     "\n"
     "Runs the demo on the software PC with a virtual clock until N frames have been displayed\n"
     "(frames 0 to N-1; frame 0 is the black start-up frame, frame k shows the page drawn in\n"
@@ -28,6 +29,10 @@ const char usage_text[] =
     "  --frames N     frames to display, 1 to 100000000 (default 361: one whole cycle)\n"
     "  --hash         print 'K HEX' per frame, HEX the sha256 of its 64,000 palette indices\n"
     "  --png K PATH   write frame K as an 8-bit indexed PNG (may be given several times)\n"
+    "  --vram K PATH  write both pages of video memory as they stand at frame K's retrace as\n"
+    "                 one 320x400 8-bit indexed PNG with frame K's palette: page 0x0000 in\n"
+    "                 rows 0-199 above page 0x4000 in rows 200-399, each in screen layout\n"
+    "                 (may be given several times)\n"
     "  --anim PATH    write frames 1 to N-1 as a looping animated GIF at the demo's speed\n"
     "                 (every second frame, each shown for two retrace periods)\n"
     "  --help         show this text\n"
@@ -61,7 +66,8 @@ bool parse_count(const char* text, uint64_t limit, uint64_t& value)
 struct Options {
     uint64_t frames = default_frames;
     bool hash = false;
-    std::map<uint64_t, std::vector<std::string>> pngs;  // frame -> paths
+    std::map<uint64_t, std::vector<std::string>> pngs;   // frame -> paths
+    std::map<uint64_t, std::vector<std::string>> vrams;  // frame -> paths
     std::string anim;
 };
 
@@ -86,15 +92,15 @@ int main(int argc, char** argv)
         } else if (arg == "--hash") {
             options.hash = true;
             any_output = true;
-        } else if (arg == "--png") {
+        } else if (arg == "--png" || arg == "--vram") {
             uint64_t k = 0;
             if (!parse_count(next, max_frames, k)) {
-                return usage_error("--png needs a frame number and a path");
+                return usage_error(arg + " needs a frame number and a path");
             }
             if (i + 2 >= argc || argv[i + 2][0] == '\0') {
-                return usage_error("--png needs a path after the frame number");
+                return usage_error(arg + " needs a path after the frame number");
             }
-            options.pngs[k].push_back(argv[i + 2]);
+            (arg == "--png" ? options.pngs : options.vrams)[k].push_back(argv[i + 2]);
             any_output = true;
             i += 2;
         } else if (arg == "--anim") {
@@ -109,12 +115,15 @@ int main(int argc, char** argv)
         }
     }
     if (!any_output) {
-        return usage_error("nothing to do: give --hash, --png or --anim");
+        return usage_error("nothing to do: give --hash, --png, --vram or --anim");
     }
-    if (!options.pngs.empty() && options.pngs.rbegin()->first >= options.frames) {
-        return usage_error("--png frame " + std::to_string(options.pngs.rbegin()->first) +
-                           " is not displayed: frames run from 0 to " +
-                           std::to_string(options.frames - 1));
+    for (const auto* stills : {&options.pngs, &options.vrams}) {
+        if (!stills->empty() && stills->rbegin()->first >= options.frames) {
+            return usage_error((stills == &options.pngs ? "--png" : "--vram") +
+                               std::string(" frame ") + std::to_string(stills->rbegin()->first) +
+                               " is not displayed: frames run from 0 to " +
+                               std::to_string(options.frames - 1));
+        }
     }
     if (!options.anim.empty() && (options.frames < 2 || options.frames > max_anim_frames)) {
         return usage_error("--anim needs --frames from 2 to " + std::to_string(max_anim_frames));
@@ -123,8 +132,10 @@ int main(int argc, char** argv)
     // Outputs that cannot be written fail now, not after the run.
     std::string error;
     std::vector<std::string> outputs;
-    for (const auto& [k, paths] : options.pngs) {
-        outputs.insert(outputs.end(), paths.begin(), paths.end());
+    for (const auto* stills : {&options.pngs, &options.vrams}) {
+        for (const auto& [k, paths] : *stills) {
+            outputs.insert(outputs.end(), paths.begin(), paths.end());
+        }
     }
     if (!options.anim.empty()) {
         outputs.push_back(options.anim);
@@ -137,6 +148,7 @@ int main(int argc, char** argv)
     }
 
     std::map<uint64_t, frame_io::Picture> kept;
+    std::map<uint64_t, frame_io::Picture> kept_pages;
     std::vector<frame_io::Picture> anim;
     headless::Script script;
     script.keys = {{options.frames, stop_key}};
@@ -151,6 +163,9 @@ int main(int argc, char** argv)
         if (options.pngs.count(frame.number) != 0) {
             kept.emplace(frame.number, frame_io::keep(frame));
         }
+        if (options.vrams.count(frame.number) != 0) {
+            kept_pages.emplace(frame.number, frame_io::keep_pages(frame));
+        }
         if (!options.anim.empty() && frame.number % 2 == 1) {
             anim.push_back(frame_io::keep(frame));
         }
@@ -158,11 +173,14 @@ int main(int argc, char** argv)
     const headless::Result result = headless::run(script);
 
     int status = result.status;
-    for (const auto& [k, paths] : options.pngs) {
-        for (const std::string& path : paths) {
-            if (!frame_io::write_png(path, kept.at(k), error)) {
-                std::fprintf(stderr, "demo-capture: %s\n", error.c_str());
-                status = 1;
+    for (const auto& [stills, pictures] :
+         {std::pair{&options.pngs, &kept}, {&options.vrams, &kept_pages}}) {
+        for (const auto& [k, paths] : *stills) {
+            for (const std::string& path : paths) {
+                if (!frame_io::write_png(path, pictures->at(k), error)) {
+                    std::fprintf(stderr, "demo-capture: %s\n", error.c_str());
+                    status = 1;
+                }
             }
         }
     }

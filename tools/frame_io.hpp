@@ -22,6 +22,12 @@ struct Picture {
 
 Picture keep(const model::Frame& frame);
 
+// Both pages of video memory as they stand at a frame's retrace, stacked in one 320x400 picture:
+// page 0x0000 in rows 0 to 199 above page 0x4000 in rows 200 to 399, each in screen layout
+// (pixel x, y of page P is plane x % 4 at byte position P + 80 y + x / 4), with the frame's palette.
+inline constexpr uint16_t page_offsets[2] = {0x0000, 0x4000};
+Picture keep_pages(const model::Frame& frame);
+
 // Lower-case hex sha256 of the bytes.
 std::string sha256_hex(const uint8_t* data, std::size_t size);
 // sha256 of the 64,000 indices, and of the 768 palette bytes (6-bit levels, r g b per entry).

@@ -56,6 +56,8 @@ check "png missing frame"     2 "--png needs" --png
 check "png missing path"      2 "--png needs a path" --png 3
 check "png frame negative"    2 "--png needs" --png -1 "$work/a.png"
 check "png frame not shown"   2 "is not displayed" --frames 5 --png 5 "$work/a.png"
+check "vram missing path"     2 "--vram needs a path" --vram 3
+check "vram frame not shown"  2 "--vram frame 5 is not displayed" --frames 5 --vram 5 "$work/v.png"
 check "anim missing path"     2 "--anim needs a path" --anim
 check "anim too long"         2 "--anim needs --frames" --frames 100000 --anim "$work/a.gif"
 check "png in missing folder" 1 "cannot write $work/nowhere/a.png" --frames 2 --png 1 "$work/nowhere/a.png"
