@@ -443,6 +443,8 @@ void Inspector::begin_pass(const model::Frame& frame, uint64_t displayed)
     current_.begin_frame = displayed;
     current_.begin_time = frame.time;
     current_.drew = false;
+    current_.draw_begin = 0;
+    current_.draw_end = 0;
     current_.events.clear();
     current_.vram_before.assign(model::vram(), model::vram() + model::vram_bytes);
     pass_planar_ = planar_;
@@ -476,6 +478,7 @@ void Inspector::finish_pass(const model::Frame& frame, uint64_t displayed)
     current_.replayable = pass_planar_ && !mode_set;
     std::swap(current_, last_);
     replay_valid_ = false;
+    replayed_ = 0;
 }
 
 void Inspector::on_frame(const model::Frame& frame, uint64_t displayed)
