@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 [ -f "$build/compile_commands.json" ] || cmake -S . -B "$build" >/dev/null
 files=$(git ls-files 'demo/*.cpp' 'vga/*.cpp' 'geom/*.cpp' 'raster/*.cpp' 'machine/model/*.cpp' \
-  'host/*.cpp' 'tools/*.cpp')
+  'host/*.cpp' 'tools/*.cpp' ':!host/web/*')
 # shellcheck disable=SC2086
 out=$(printf '%s\n' $files | xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet 2>/dev/null || true)
 if printf '%s\n' "$out" | grep -E ': (warning|error):' ; then

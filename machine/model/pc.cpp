@@ -7,7 +7,6 @@
 // byte repeated, and a page in byte addressing is a straight run of bytes in screen order.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 
 #include "machine/machine.hpp"
@@ -162,7 +161,8 @@ constexpr uint32_t repeat4(uint8_t v)
     return v * 0x0101'0101u;
 }
 
-// The byte lanes of a planes word that each Map Mask enables, in memory order.
+// The byte lanes of a planes word that each Map Mask enables, in memory order (the builtin: the
+// libc++ of the WebAssembly build has no std::bit_cast).
 constexpr std::array<uint32_t, 16> plane_lanes = [] {
     std::array<uint32_t, 16> t{};
     for (unsigned mask = 0; mask < 16; ++mask) {
@@ -170,7 +170,7 @@ constexpr std::array<uint32_t, 16> plane_lanes = [] {
         for (unsigned k = 0; k < 4; ++k) {
             lanes[k] = ((mask >> k) & 1) != 0 ? 0xFF : 0x00;
         }
-        t[mask] = std::bit_cast<uint32_t>(lanes);
+        t[mask] = __builtin_bit_cast(uint32_t, lanes);
     }
     return t;
 }();

@@ -1,0 +1,231 @@
+#include "host/web/web_host.hpp"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace web {
+namespace {
+
+// On the virtual clock, give the browser a turn after this much work, and draw at most this often.
+constexpr double yield_every_ms = 30;
+constexpr double draw_every_ms = 30;
+// A wait shorter than this spins: a timer that short would be rounded up to several ms.
+constexpr double shortest_sleep_ms = 1;
+
+// The page's side (page.js): Module.page. The bodies are JavaScript.
+// clang-format off
+EM_JS(void, page_draw, (const uint32_t* pixels, int bytes), {
+    Module.page.draw(HEAPU8.subarray(pixels, pixels + bytes));
+});
+EM_JS(void, page_frame, (double flip, double number, double time, int flipped), {
+    Module.page.frame(flip, number, time, flipped !== 0);
+});
+EM_JS(void, page_paused, (double flip), { Module.page.paused(flip); });
+EM_JS(void, page_console, (const char* line), { Module.page.consoleLine(UTF8ToString(line)); });
+EM_JS(void, page_text_screen, (const char* rows, int cursor_row, int cursor_col), {
+    Module.page.textScreen(UTF8ToString(rows), cursor_row, cursor_col);
+});
+EM_JS(void, page_run_start, (), { Module.page.runStart(); });
+// Resolves when the page wakes the host (resume, run to a frame, a new rate).
+EM_ASYNC_JS(void, page_wait_wake, (), {
+    await new Promise(resolve => { Module.page.wakeHost = resolve; });
+});
+EM_JS(void, page_wake, (), {
+    const wake = Module.page.wakeHost;
+    Module.page.wakeHost = null;
+    if (wake) wake();
+});
+// clang-format on
+
+}  // namespace
+
+WebHost::WebHost() : pixels_(model::frame_pixels) {}
+
+uint64_t WebHost::now()
+{
+    const uint64_t t = fast_ ? virtual_time_ : clock_.dots(emscripten_get_now());
+    last_now_ = std::max(last_now_, t);
+    return last_now_;
+}
+
+void WebHost::wait_until(uint64_t t)
+{
+    for (;;) {
+        if (fast_) {
+            virtual_time_ = std::max(virtual_time_, t);
+            const double ms = emscripten_get_now();
+            if (ms - last_yield_ms_ >= yield_every_ms) {
+                emscripten_sleep(0);
+                last_yield_ms_ = emscripten_get_now();
+            }
+            return;
+        }
+        if (now() >= t) {
+            return;
+        }
+        if (paused_) {
+            page_wait_wake();
+            continue;
+        }
+        const double left = clock_.page_ms_at(t) - emscripten_get_now();
+        if (left >= shortest_sleep_ms) {
+            emscripten_sleep(static_cast<unsigned>(std::ceil(left)));
+        }
+    }
+}
+
+void WebHost::on_frame(const model::Frame& frame)
+{
+    const bool flipped = frame.start_address != shown_start_;
+    if (flipped) {
+        shown_start_ = frame.start_address;
+        ++flip_;
+    }
+    const bool arrived = fast_ && flip_ >= target_;
+    const double ms = emscripten_get_now();
+    if (!fast_ || arrived || ms - last_draw_ms_ >= draw_every_ms) {
+        draw(frame);
+        last_draw_ms_ = ms;
+    }
+    if (observer_ != nullptr) {
+        observer_->on_frame(frame, flip_, flipped);
+    }
+    page_frame(static_cast<double>(flip_), static_cast<double>(frame.number),
+               static_cast<double>(frame.time), flipped ? 1 : 0);
+    if (arrived) {
+        enter_pause();
+    }
+}
+
+void WebHost::on_console(const char* text, std::size_t length)
+{
+    for (std::size_t i = 0; i < length; ++i) {
+        if (text[i] == '\n') {
+            page_console(console_line_.c_str());
+            console_line_.clear();
+        } else {
+            console_line_ += text[i];
+        }
+    }
+}
+
+void WebHost::start_run()
+{
+    fast_ = false;
+    paused_ = false;
+    virtual_time_ = 0;
+    last_now_ = 0;
+    flip_ = -1;
+    shown_start_ = 0;
+    console_line_.clear();
+    clock_.start(emscripten_get_now(), rate_);
+    model::reset(this);
+    shown_start_ = model::latched_start();
+    if (observer_ != nullptr) {
+        observer_->on_run_start();
+    }
+    page_run_start();
+}
+
+void WebHost::end_run()
+{
+    if (!console_line_.empty()) {
+        page_console(console_line_.c_str());
+        console_line_.clear();
+    }
+    if (fast_) {
+        enter_pause();
+    }
+    std::string rows;
+    for (int row = 0; row < model::text_rows; ++row) {
+        rows += model::text_row(row);
+        rows += '\n';
+    }
+    page_text_screen(rows.c_str(), model::cursor_row(), model::cursor_col());
+}
+
+void WebHost::pause()
+{
+    if (fast_) {
+        target_ = flip_;  // stop at the frame shown now
+        return;
+    }
+    if (!paused_) {
+        clock_.set_rate(emscripten_get_now(), 0);
+        paused_ = true;
+        page_paused(static_cast<double>(flip_));
+    }
+}
+
+void WebHost::resume()
+{
+    if (fast_) {
+        return;
+    }
+    if (paused_) {
+        paused_ = false;
+        clock_.set_rate(emscripten_get_now(), rate_);
+        page_wake();
+    }
+}
+
+void WebHost::set_rate(double rate)
+{
+    if (!(rate > 0)) {
+        return;
+    }
+    rate_ = rate;
+    if (!paused_ && !fast_) {
+        clock_.set_rate(emscripten_get_now(), rate_);
+        page_wake();
+    }
+}
+
+void WebHost::run_to(int64_t flip)
+{
+    if (flip <= flip_) {
+        if (fast_) {
+            target_ = flip_;
+        } else if (!paused_) {
+            pause();
+        } else {
+            page_paused(static_cast<double>(flip_));
+        }
+        return;
+    }
+    target_ = flip;
+    if (!fast_) {
+        fast_ = true;
+        paused_ = false;
+        virtual_time_ = now();
+        last_yield_ms_ = emscripten_get_now();
+        page_wake();
+    }
+}
+
+void WebHost::draw(const model::Frame& frame)
+{
+    table_ = rgba::table(frame.dac);
+    rgba::convert(frame.pixels(), table_, pixels_.data());
+    page_draw(pixels_.data(), static_cast<int>(pixels_.size() * sizeof pixels_[0]));
+}
+
+void WebHost::enter_pause()
+{
+    fast_ = false;
+    paused_ = true;
+    clock_.set_rate(emscripten_get_now(), 0);
+    clock_.set_time(emscripten_get_now(), virtual_time_);
+    last_now_ = std::max(last_now_, virtual_time_);
+    page_paused(static_cast<double>(flip_));
+}
+
+WebHost& host()
+{
+    static WebHost instance;
+    return instance;
+}
+
+}  // namespace web

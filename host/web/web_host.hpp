@@ -1,0 +1,89 @@
+// The web host: runs the software PC in a browser page. The machine's clock is the page's clock
+// (see clock.hpp); a wait sleeps through emscripten_sleep, so the browser runs while the demo
+// waits for the retrace. Each displayed frame is drawn into the page's 320x200 canvas.
+//
+// Besides real time the host can pause (rate 0), slow down, and run on a virtual clock that
+// jumps straight to each wait's end until a chosen displayed frame, yielding to the browser now
+// and then; the page drives these through the functions exported in main.cpp.
+//
+// Frames are named by their flip: the count of displayed frames whose start address differs
+// from the one shown before, minus one. That equals the capture tool's frame index whatever the
+// page's timers did (a late timer makes the model skip retraces, and a repeated frame shows the
+// same page again).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/rgba.hpp"
+#include "host/web/clock.hpp"
+#include "machine/model/pc.hpp"
+
+namespace web {
+
+// What another part of the page (the inspector) may attach on the C++ side.
+class Observer {
+public:
+    virtual ~Observer() = default;
+    // A new run of the demo is about to start (the machine was just reset).
+    virtual void on_run_start() {}
+    // A retrace began; `flipped` when it shows another page than the frame before.
+    virtual void on_frame(const model::Frame& /*frame*/, int64_t /*flip*/, bool /*flipped*/) {}
+};
+
+class WebHost final : public model::Host {
+public:
+    WebHost();
+
+    uint64_t now() override;
+    void wait_until(uint64_t t) override;
+    void on_frame(const model::Frame& frame) override;
+    void on_console(const char* text, std::size_t length) override;
+
+    // Resets the machine for a run of demo_main: model time 0 now, running at the rate set,
+    // no frame shown.
+    void start_run();
+    // After demo_main returned: the page shows the text screen.
+    void end_run();
+
+    void pause();
+    void resume();
+    void set_rate(double rate);  // > 0; while paused it applies on resume
+    // Runs on the virtual clock until displayed frame `flip`, then pauses there. A frame already
+    // shown just pauses.
+    void run_to(int64_t flip);
+
+    int64_t flip() const { return flip_; }
+    uint64_t time() { return now(); }
+    double rate() const { return rate_; }
+    bool paused() const { return paused_; }
+    bool running_fast() const { return fast_; }
+
+    void set_observer(Observer* observer) { observer_ = observer; }
+
+private:
+    void draw(const model::Frame& frame);
+    void enter_pause();
+
+    Clock clock_;
+    double rate_ = 1;  // the rate to run at when not paused
+    bool paused_ = false;
+    bool fast_ = false;  // on the virtual clock, towards target_
+    int64_t target_ = 0;
+    uint64_t virtual_time_ = 0;
+    uint64_t last_now_ = 0;
+    double last_yield_ms_ = 0;
+    double last_draw_ms_ = 0;
+    int64_t flip_ = -1;
+    uint16_t shown_start_ = 0;
+    std::string console_line_;
+    rgba::Table table_{};
+    std::vector<uint32_t> pixels_;
+    Observer* observer_ = nullptr;
+};
+
+// The page's one host.
+WebHost& host();
+
+}  // namespace web

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The demo in a web page.
+#   scripts/web.sh build DIR     builds the page into DIR (index.html, demo.js, demo.wasm, the
+#                                page's scripts and style, and DEMO.COM when build/ has one)
+#   scripts/web.sh serve [PORT]  builds it into build-web/site and serves it on 127.0.0.1
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${WEB_BUILD_DIR:-$root/build-web}
+
+# Runs a command with its output kept back, shown only when it fails.
+quiet() {
+  local log
+  log=$(mktemp)
+  if ! "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    return 1
+  fi
+  rm -f "$log"
+}
+
+build() {
+  local out=$1
+  if ! command -v em++ >/dev/null; then
+    echo "web.sh: em++ not found: install Debian's emscripten (scripts/deps.sh test)" >&2
+    exit 1
+  fi
+  # Debian's emcc needs its JavaScript modules (acorn) from the system's node path.
+  export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+  quiet emcmake cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release
+  quiet cmake --build "$build_dir" -j 4
+  mkdir -p "$out"
+  cp "$build_dir"/host/web/page/* "$out"/
+  # DEMO.COM comes from the native build; the page offers it for download when it is there.
+  rm -f "$out/DEMO.COM"
+  if [ -f "$root/build/DEMO.COM" ]; then
+    cp "$root/build/DEMO.COM" "$out"/
+    sed -i 's|<a id="download" href="DEMO.COM" download hidden>|<a id="download" href="DEMO.COM" download>|' \
+      "$out/index.html"
+    grep -q '<a id="download" href="DEMO.COM" download>' "$out/index.html"
+  fi
+}
+
+case "${1:-}" in
+  build)
+    [ $# -eq 2 ] || { echo "usage: scripts/web.sh build DIR" >&2; exit 2; }
+    build "$2"
+    ;;
+  serve)
+    port=${2:-8000}
+    site=$build_dir/site
+    build "$site"
+    echo "serving the demo at http://127.0.0.1:$port/ (Ctrl+C ends)"
+    exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site"
+    ;;
+  *)
+    echo "usage: scripts/web.sh build DIR | serve [PORT]" >&2
+    exit 2
+    ;;
+esac
