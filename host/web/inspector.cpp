@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "machine/vga_ports.hpp"
@@ -34,8 +34,10 @@ constexpr uint8_t mode_control_count_by_2 = 0x08;
 
 std::string hex(unsigned value, int digits)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    std::string text(static_cast<std::size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value >>= 4) {
+        text[static_cast<std::size_t>(i)] = "0123456789ABCDEF"[value & 0xFu];
+    }
     return text;
 }
 
@@ -45,7 +47,7 @@ std::string planes_text(unsigned mask)
     for (int k = 0; k < plane_count; ++k) {
         if (((mask >> k) & 1u) != 0) {
             text += text.empty() ? "" : ", ";
-            text += std::to_string(k);
+            text += decimal(k);
         }
     }
     return text;
@@ -201,6 +203,17 @@ inline void put(uint8_t* vram, uint32_t position, uint8_t mask, uint8_t value)
 
 }  // namespace
 
+std::string decimal(uint64_t value)
+{
+    char digits[20];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return std::string(std::make_reverse_iterator(digits + n), std::make_reverse_iterator(digits));
+}
+
 PixelPlace place(uint16_t page, int x, int y)
 {
     const auto position = static_cast<uint16_t>(page + y * plane_width + x / plane_count);
@@ -276,8 +289,8 @@ std::vector<Register> registers()
     const uint8_t offset = model::crtc_reg(crtc_offset);
     const unsigned pitch = (2u * offset) << shift;
     out.push_back({"Offset", "3D4 index 13", offset,
-                   "rows start " + std::to_string(pitch) + " byte positions apart (" +
-                       std::to_string(pitch * plane_count) + " pixels)"});
+                   "rows start " + decimal(pitch) + " byte positions apart (" +
+                       decimal(pitch * plane_count) + " pixels)"});
 
     const auto start = static_cast<uint16_t>((model::crtc_reg(crtc_start_high) << 8) |
                                              model::crtc_reg(crtc_start_low));
@@ -289,7 +302,7 @@ std::vector<Register> registers()
 
     const uint8_t dac_index = model::dac_write_index();
     out.push_back({"DAC write index", "3C8", dac_index,
-                   "the next three writes to 3C9 set entry " + std::to_string(dac_index) +
+                   "the next three writes to 3C9 set entry " + decimal(dac_index) +
                        "'s red, green and blue"});
     return out;
 }
@@ -424,6 +437,19 @@ void Inspector::open()
     live_ = Selected{};
     planar_ = decodes_planar(model::seq_reg(seq_memory_mode));
     model::set_trace(this);
+}
+
+void Inspector::restart()
+{
+    current_ = Pass{};
+    last_ = Pass{};
+    recording_ = false;
+    in_drawing_ = false;
+    live_ = Selected{};
+    planar_ = decodes_planar(model::seq_reg(seq_memory_mode));
+    replay_vram_.clear();
+    replay_valid_ = false;
+    replayed_ = 0;
 }
 
 void Inspector::close()

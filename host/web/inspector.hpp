@@ -39,6 +39,9 @@ void page_picture(const uint8_t* vram, uint16_t page, uint8_t* out);
 // page + 80y + c, which holds pixel x = 4c + plane of row y.
 void plane_picture(const uint8_t* vram, uint16_t page, int plane, uint8_t* out);
 
+// Decimal digits of `value` (std::to_string would bring the whole printf into the .wasm).
+std::string decimal(uint64_t value);
+
 // The index of the page (0 or 1) that holds byte position `position`, or -1 for neither.
 int page_of(uint16_t position);
 
@@ -126,6 +129,8 @@ public:
     void open();
     void close();
     bool is_open() const { return open_; }
+    // The machine was reset: what was recorded is forgotten, recording starts at the next frame.
+    void restart();
 
     // The host calls this from its Host::on_frame while open, with its own number for the
     // frame (the count of displayed pages). It ends the pass being recorded.
