@@ -185,6 +185,10 @@
       module._inspector_open();
       replay = null;
       dirty = true;
+      if (!looping) {
+        looping = true;
+        requestAnimationFrame(frameLoop);
+      }
     } else {
       module._inspector_close();
     }
@@ -412,9 +416,21 @@
     drawStatus();
   }
 
-  function frameLoop() {
-    if (open && dirty && module) {
+  // Redraws when something changed, at most once a display frame, and while the demo runs at
+  // most every runningRedrawMs (the pages change 70 times a second; the eye follows far fewer
+  // redraws of a panel this size). Closed, no callback is left.
+  const runningRedrawMs = 100;
+  let looping = false;
+  let lastRedraw = -Infinity;
+  function frameLoop(now) {
+    if (!open) {
+      looping = false;
+      return;
+    }
+    const running = demo.state() === 'running' || demo.state() === 'fast';
+    if (dirty && (!running || now - lastRedraw >= runningRedrawMs)) {
       dirty = false;
+      lastRedraw = now;
       refresh();
     }
     requestAnimationFrame(frameLoop);
@@ -491,7 +507,6 @@
 
   demo.ready.then(async () => {
     module = demo.module || window.Module;
-    requestAnimationFrame(frameLoop);
     const params = new URLSearchParams(location.hash.slice(1));
     if (params.has('inspect')) setOpen(true);
     if (params.has('pause')) {
