@@ -7,7 +7,11 @@ set -euo pipefail
 build=(cmake make g++ pkg-config libpng-dev libgif-dev libssl-dev)
 run=("${build[@]}" libsdl2-dev)
 test=("${run[@]}" googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-apps
-      libx11-dev libgl1-mesa-dri dosbox binutils clang libclang-rt-14-dev valgrind)
+      libx11-dev libgl1-mesa-dri dosbox binutils clang libclang-rt-14-dev valgrind
+      emscripten chromium)
+# The web page's test installs playwright-core with npm; a Node.js that brings its own npm
+# (NodeSource's) conflicts with Debian's npm package.
+command -v npm >/dev/null 2>&1 || test+=(npm)
 
 case "${1:-}" in
   run) wanted=("${run[@]}") ;;

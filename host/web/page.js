@@ -48,6 +48,7 @@
   let text = null;
   const consoleLines = [];
   let pauseWaiters = [];
+  let firstRun = true;
   let resolveReady;
   const ready = new Promise(resolve => { resolveReady = resolve; });
 
@@ -187,6 +188,12 @@
       layout();
       resolveReady();
       emit('start', {});
+      if (firstRun) {
+        firstRun = false;
+        // '#pause=K' (among other '&'-separated settings) starts paused at displayed frame K.
+        const pause = new URLSearchParams(location.hash.slice(1)).get('pause');
+        if (pause !== null && /^\d+$/.test(pause)) api.runTo(Number(pause));
+      }
     },
   };
 

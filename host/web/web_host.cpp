@@ -153,7 +153,11 @@ void WebHost::pause()
         return;
     }
     if (!paused_) {
-        clock_.set_rate(emscripten_get_now(), 0);
+        // Stand at the last time the machine saw: a deadline that the page's clock has passed
+        // but whose timer has not fired yet must not show one more frame after the pause.
+        const double ms = emscripten_get_now();
+        clock_.set_rate(ms, 0);
+        clock_.set_time(ms, last_now_);
         paused_ = true;
         page_paused(static_cast<double>(flip_));
     }

@@ -1,0 +1,12 @@
+# The web page's clock, natively, in the main test program.
+target_sources(demo_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/web/clock_test.cpp)
+
+# The web page in Chromium (built with emscripten by the test itself). The WebAssembly build has
+# nothing for the sanitizers to look at, so only the normal build runs it.
+if(DEMO_SANITIZE)
+  return()
+endif()
+add_test(NAME web_page
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/web/web_test.sh $<TARGET_FILE:demo-capture>
+          ${CMAKE_BINARY_DIR}/web-test)
+set_tests_properties(web_page PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)

@@ -1,0 +1,332 @@
+// The web page in Chromium, checked against the headless capture tool:
+//   node web_test.mjs SITE_DIR DEMO_CAPTURE
+// Serves SITE_DIR on 127.0.0.1 (a free port), drives the system's Chromium through
+// playwright-core, and runs the cases below in one browser. Exit status 1 when any case fails.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const { chromium } = await import(path.join(here, 'node_modules/playwright-core/index.mjs'));
+
+const [site, capture] = process.argv.slice(2);
+if (!site || !capture) {
+  console.error('usage: node web_test.mjs SITE_DIR DEMO_CAPTURE');
+  process.exit(2);
+}
+
+// ---- The capture tool's frames and banner (the independent reference).
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'web-test-'));
+const pngCache = new Map();
+let banner = null;
+
+function expectedFrames(indices) {
+  const wanted = indices.filter(k => !pngCache.has(k));
+  if (wanted.length > 0) {
+    const args = ['--frames', String(Math.max(...wanted) + 1)];
+    for (const k of wanted) args.push('--png', String(k), path.join(work, `frame${k}.png`));
+    const out = execFileSync(capture, args, { encoding: 'utf8' });
+    banner = out.trim().split('\n').pop();
+    for (const k of wanted) {
+      pngCache.set(k, fs.readFileSync(path.join(work, `frame${k}.png`)).toString('base64'));
+    }
+  }
+  return indices.map(k => pngCache.get(k));
+}
+
+// ---- A static server on a free port.
+const types = {
+  '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
+};
+const server = http.createServer((request, response) => {
+  let name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+  if (name.endsWith('/')) name += 'index.html';
+  const file = path.join(site, path.normalize(name));
+  fs.readFile(file, (error, data) => {
+    if (error || !file.startsWith(site)) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    response.end(data);
+  });
+});
+await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
+const url = `http://127.0.0.1:${server.address().port}/`;
+
+const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
+const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args });
+const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
+const consoleLines = [];
+const pageErrors = [];
+page.on('console', message => consoleLines.push(message.text()));
+page.on('pageerror', error => pageErrors.push(String(error)));
+
+function check(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+// A fresh load (a change of the fragment alone would not reload the page).
+async function open(hash = '') {
+  await page.goto('about:blank');
+  await page.goto(url + hash);
+  await page.evaluate(() => window.demo.ready);
+}
+
+// Pixels of the canvas that differ from the capture tool's PNG of frame k, decoded by the
+// browser without colour conversion.
+async function canvasDiff(k) {
+  const [png] = expectedFrames([k]);
+  return page.evaluate(async png => {
+    const bytes = Uint8Array.from(atob(png), c => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }),
+        { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+    const reference = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+    reference.drawImage(bitmap, 0, 0);
+    const canvas = window.demo.canvas;
+    const want = reference.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    const got = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    if (want.length !== got.length) return { differing: -1 };
+    let differing = 0;
+    let first = -1;
+    for (let i = 0; i < want.length; i += 4) {
+      if (want[i] !== got[i] || want[i + 1] !== got[i + 1] || want[i + 2] !== got[i + 2] ||
+          got[i + 3] !== 255) {
+        if (first < 0) first = i / 4;
+        ++differing;
+      }
+    }
+    return { differing, first };
+  }, png);
+}
+
+async function expectFrame(k) {
+  const { differing, first } = await canvasDiff(k);
+  if (differing !== 0 && process.env.WEB_CASE) {
+    for (const j of [k - 2, k - 1, k + 1, k + 2]) console.log(j, (await canvasDiff(j)).differing);
+  }
+  check(differing === 0, `frame ${k}: ${differing} pixels differ from demo-capture ` +
+      `(first at x ${first % 320}, y ${Math.floor(first / 320)})`);
+}
+
+const runTo = k => page.evaluate(k => window.demo.runTo(k), k);
+
+// Ends the current run with a key press and waits for the end; returns what the page kept.
+async function endWith(key) {
+  await page.keyboard.press(key);
+  // The demo tests for a key after drawing a pass; a paused one goes on to that test.
+  await page.evaluate(() => window.demo.resume());
+  await page.waitForFunction(() => window.demo.state() === 'ended');
+  return page.evaluate(() => ({
+    key: window.demo.keyWaiting(), text: window.demo.text(), console: window.demo.console(),
+  }));
+}
+
+async function runAgain() {
+  await page.evaluate(() => new Promise(resolve => {
+    window.demo.addEventListener('start', resolve, { once: true });
+    window.demo.runAgain();
+  }));
+}
+
+const cases = {
+  async 'frames paused by #pause=K and by runTo equal the capture tool\'s'() {
+    expectedFrames([0, 1, 2, 37, 359, 360, 361, 725]);
+    await open('#pause=0');
+    await page.waitForFunction(() => window.demo.state() === 'paused');
+    check(await page.evaluate(() => window.demo.flips()) === 0, 'not paused at frame 0');
+    await expectFrame(0);
+    for (const k of [1, 2, 37, 359, 360, 361, 725]) {
+      check(await runTo(k) === k, `runTo(${k}) stopped elsewhere`);
+      await expectFrame(k);
+    }
+    check(await page.evaluate(() => window.demo.step()) === 726, 'step did not show frame 726');
+  },
+
+  async 'a frame paused in real time is the capture tool\'s frame of the same flip'() {
+    await open();
+    for (let round = 0; round < 3; ++round) {
+      await page.evaluate(() => window.demo.resume());
+      const from = await page.evaluate(() => window.demo.flips());
+      await page.waitForFunction(from => window.demo.flips() >= from + 20, from);
+      const flip = await page.evaluate(() => new Promise(resolve => {
+        window.demo.addEventListener('pause', event => resolve(event.detail.flip), { once: true });
+        window.demo.pause();
+      }));
+      await expectFrame(flip);
+    }
+  },
+
+  async 'the clock runs at the set rate and stands while paused'() {
+    await open();
+    const measure = () => page.evaluate(async () => {
+      const t0 = window.demo.time();
+      const p0 = performance.now();
+      for (let i = 0; i < 15; ++i) await new Promise(requestAnimationFrame);
+      return (window.demo.time() - t0) / ((performance.now() - p0) * 25175);
+    });
+    for (const rate of [1, 0.5, 0.1]) {
+      await page.evaluate(rate => window.demo.setRate(rate), rate);
+      const seen = await measure();
+      check(Math.abs(seen - rate) < 0.02 * rate + 0.002, `rate ${rate}: clock ran at ${seen}`);
+    }
+    await page.evaluate(() => window.demo.pause());
+    const flip = await page.evaluate(() => window.demo.flips());
+    check(await measure() === 0, 'the clock moved while paused');
+    check(await page.evaluate(() => window.demo.flips()) === flip, 'frames while paused');
+    await page.evaluate(() => { window.demo.setRate(1); window.demo.resume(); });
+    await page.waitForFunction(flip => window.demo.flips() > flip + 5, flip);
+  },
+
+  async 'after a second without timers (a hidden tab, a busy page) the demo goes on, no burst'() {
+    await open();
+    await page.waitForFunction(() => window.demo.flips() >= 5);
+    const seen = await page.evaluate(() => new Promise(resolve => {
+      const before = { flips: window.demo.flips(), number: window.demo.lastFrame().number };
+      const stalled = performance.now();
+      while (performance.now() - stalled < 1000) {
+        // The page's thread is held, as the browser holds a hidden tab's timers.
+      }
+      const frames = [];
+      window.demo.addEventListener('frame', function listen(event) {
+        frames.push(event.detail);
+        if (frames.length === 3) {
+          window.demo.removeEventListener('frame', listen);
+          resolve({ before, frames });
+        }
+      });
+    }));
+    const [first, second, third] = seen.frames;
+    // 70 retraces passed: they are counted (the frame number jumps) but drawn once.
+    check(first.number - seen.before.number >= 60, `the retrace count went from ` +
+        `${seen.before.number} to ${first.number} only`);
+    check(first.flip === seen.before.flips + 1, `${first.flip - seen.before.flips} passes at once`);
+    check(second.flip === first.flip + 1 && third.flip === second.flip + 1, 'not one pass a frame after');
+  },
+
+  async 'a key ends the demo: the text screen and the console show the banner, the loop stops'() {
+    await open();
+    await page.waitForFunction(() => window.demo.flips() >= 10);
+    consoleLines.length = 0;
+    const end = await endWith('x');
+    expectedFrames([0]);
+    const rows = end.text.split('\n');
+    check(rows.length === 25 && rows.every(row => row.length === 80), 'not an 80x25 screen');
+    check(rows[0].trimEnd() === banner, `row 0 is '${rows[0].trimEnd()}', not '${banner}'`);
+    check(rows.slice(1).every(row => row.trim() === ''), 'more than the banner on the screen');
+    check(end.console.includes(banner), 'banner missing from the page\'s console lines');
+    check(consoleLines.includes(banner), 'banner missing from the browser console');
+    const visible = await page.evaluate(() => ({
+      canvas: !window.demo.canvas.hidden,
+      text: document.getElementById('text-screen').innerText,
+      again: !document.getElementById('again').hidden,
+    }));
+    check(!visible.canvas && visible.again, 'the end screen is not shown');
+    check(visible.text.startsWith(banner), 'the text screen does not show the banner');
+    const flips = await page.evaluate(() => window.demo.flips());
+    const later = await page.evaluate(async () => {
+      for (let i = 0; i < 20; ++i) await new Promise(requestAnimationFrame);
+      return window.demo.flips();
+    });
+    check(later === flips, 'frames after the end');
+    await runAgain();
+    check(await runTo(37) === 37, 'the second run did not reach frame 37');
+    await expectFrame(37);
+  },
+
+  async 'key presses reach the buffer as BIOS codes; modifiers alone do not end the demo'() {
+    await open('#pause=5');
+    await page.waitForFunction(() => window.demo.state() === 'paused');
+    for (const key of ['Shift', 'Control', 'Alt', 'CapsLock', 'NumLock', 'ScrollLock', 'Meta']) {
+      await page.keyboard.press(key);
+      const flip = await page.evaluate(() => window.demo.step());
+      const state = await page.evaluate(() => [window.demo.state(), window.demo.keyWaiting()]);
+      check(state[0] === 'paused' && state[1] === 0, `${key} alone ended the demo or was buffered`);
+      check(flip > 5, 'step did not advance');
+    }
+    const table = [
+      ['a', 0x1E61], ['Shift+A', 0x1E41], ['Control+c', 0x2E03], ['Alt+q', 0x1000],
+      ['Escape', 0x011B], ['Enter', 0x1C0D], ['Space', 0x3920], ['Digit7', 0x0837],
+      ['Shift+Digit7', 0x0826], ['ArrowUp', 0x4800], ['F12', 0x8600], ['Backquote', 0x2960],
+      ['NumpadAdd', 0x4E2B],
+    ];
+    let first = true;
+    for (const [key, code] of table) {
+      if (!first) await runAgain();
+      first = false;
+      const end = await endWith(key);
+      check(end.key === code, `${key}: buffered 0x${end.key.toString(16)}, not 0x${code.toString(16)}`);
+    }
+  },
+
+  async 'a reload starts again from frame 0'() {
+    await open();
+    check(await runTo(400) === 400, 'runTo(400)');
+    await page.reload();
+    await page.evaluate(() => window.demo.ready);
+    const first = await page.evaluate(() => new Promise(resolve => {
+      window.demo.addEventListener('frame', event => resolve(event.detail.flip), { once: true });
+    }));
+    check(first < 40, `after the reload the first frame seen was ${first}`);
+    await open('#pause=3');
+    await page.waitForFunction(() => window.demo.state() === 'paused');
+    check(await page.evaluate(() => window.demo.flips()) === 3, 'not paused at frame 3');
+    await expectFrame(3);
+  },
+
+  async 'the canvas holds 320x200 and is shown at 4:3 in whole steps, centred'() {
+    await open();
+    // [viewport width, height]: whole steps of 320x240 from 1 to 4, and a stage too small for one.
+    for (const [width, height] of [[1280, 900], [700, 600], [1920, 1080], [1000, 1000], [300, 400]]) {
+      await page.setViewportSize({ width, height });
+      // Layout follows the resize; wait until the canvas box reflects the new stage.
+      const box = await (await page.waitForFunction(() => {
+        const canvas = window.demo.canvas.getBoundingClientRect();
+        const stage = document.getElementById('stage').getBoundingClientRect();
+        const scale = Math.floor(Math.min(stage.width / 320, stage.height / 240));
+        const want = scale >= 1 ? [320 * scale, 240 * scale]
+            : [Math.min(stage.width, stage.height * 4 / 3), Math.min(stage.width, stage.height * 4 / 3) * 3 / 4];
+        if (Math.abs(canvas.width - want[0]) > 0.5 || Math.abs(canvas.height - want[1]) > 0.5) {
+          return false;
+        }
+        return {
+          scale,
+          size: [window.demo.canvas.width, window.demo.canvas.height],
+          offset: [canvas.left + canvas.width / 2 - (stage.left + stage.width / 2),
+            canvas.top + canvas.height / 2 - (stage.top + stage.height / 2)],
+          rendering: getComputedStyle(window.demo.canvas).imageRendering,
+        };
+      })).jsonValue();
+      const where = `${width}x${height} (scale ${box.scale})`;
+      check(box.size[0] === 320 && box.size[1] === 200, `${where}: the canvas is not 320x200`);
+      check(Math.abs(box.offset[0]) <= 0.5 && Math.abs(box.offset[1]) <= 0.5, `${where}: not centred`);
+      check(box.rendering === 'pixelated', `${where}: not pixelated`);
+    }
+  },
+};
+
+let failed = 0;
+// WEB_CASE=text runs only the cases whose names contain the text.
+const only = process.env.WEB_CASE || '';
+for (const [name, run] of Object.entries(cases)) {
+  if (!name.includes(only)) continue;
+  try {
+    await run();
+    console.log(`ok   ${name}`);
+  } catch (error) {
+    ++failed;
+    console.log(`FAIL ${name}: ${process.env.WEB_CASE ? error.stack : error.message}`);
+  }
+}
+if (pageErrors.length > 0) {
+  ++failed;
+  console.log(`FAIL errors in the page: ${pageErrors.join('; ')}`);
+}
+await browser.close();
+server.close();
+fs.rmSync(work, { recursive: true, force: true });
+process.exit(failed === 0 ? 0 : 1);

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The web page end to end: builds it with emscripten, then checks it in Chromium against the
+# capture tool (web_test.mjs).
+#   tests/web/web_test.sh DEMO_CAPTURE WORK_DIR
+# A missing tool skips the test (exit 77), except in CI (CI set), where it fails.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+capture=$1
+work=$2
+
+unavailable() {
+  if [ -n "${CI:-}" ]; then
+    echo "web test: $1 (required in CI)" >&2
+    exit 1
+  fi
+  echo "web test skipped: $1" >&2
+  exit 77
+}
+
+command -v em++ >/dev/null || unavailable "em++ not found (Debian's emscripten)"
+[ -x /usr/bin/chromium ] || unavailable "/usr/bin/chromium not found"
+command -v node >/dev/null || unavailable "node not found"
+if [ ! -f "$here/node_modules/playwright-core/package.json" ]; then
+  command -v npm >/dev/null || unavailable "npm not found"
+  (cd "$here" && npm ci --no-audit --no-fund --loglevel=error) ||
+    unavailable "playwright-core could not be installed from npm"
+fi
+
+WEB_BUILD_DIR="$work/build" "$root/scripts/web.sh" build "$work/site"
+exec node "$here/web_test.mjs" "$work/site" "$capture"
