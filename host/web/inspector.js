@@ -393,7 +393,8 @@
     spanSlider.max = pass ? pass.spans : 0;
     spanSlider.value = spanShown();
     if (!canReplay) {
-      setText(spanText, state === 'paused' ? 'Nothing to replay yet: step a pass.' :
+      setText(spanText, state === 'paused' ? 'No whole pass recorded yet (recording begins at ' +
+        'the first frame after the panel opened): step a pass.' :
         'Pause to step through the last pass span by span.');
     } else if (replay === null) {
       setText(spanText, `All ${pass.spans} spans of the last pass: the page as it was shown.`);
@@ -505,13 +506,17 @@
     registers: () => json(module._inspector_registers()),
   };
 
-  demo.ready.then(async () => {
+  // #inspect opens the panel as the first run starts, before its first frame (and before the
+  // page runs to the frame of #pause=K), so that every pass of the run is recorded.
+  const params = new URLSearchParams(location.hash.slice(1));
+  demo.addEventListener('start', () => {
     module = demo.module || window.Module;
-    const params = new URLSearchParams(location.hash.slice(1));
     if (params.has('inspect')) setOpen(true);
-    if (params.has('pause')) {
-      const k = Number(params.get('pause'));
-      if (Number.isInteger(k) && k >= 0) await demo.runTo(k);
+  }, { once: true });
+  demo.ready.then(async () => {
+    const k = params.has('pause') ? Number(params.get('pause')) : NaN;
+    if (Number.isInteger(k) && k >= 0) {
+      await demo.runTo(k);  // the page runs there itself; this resolves once it is paused there
       dirty = true;
     }
     resolveReady();
