@@ -467,7 +467,7 @@ TEST(InspectorReplay, SpansEndOnTheFinishedPage)
 }
 
 // Opened in the middle of a pass, the inspector starts recording at the next frame; closed,
-// it records nothing more.
+// it records nothing more; restarted, it forgets what it recorded.
 TEST(InspectorPass, OpensAtAFrameAndStopsWhenClosed)
 {
     testing_support::ModelFixture fixture;
@@ -488,6 +488,18 @@ TEST(InspectorPass, OpensAtAFrameAndStopsWhenClosed)
     inspect.on_frame(model::Frame{2, 2 * model::dots_per_frame, model::dac(), 0}, 2);
     EXPECT_EQ(inspect.last_pass().end_frame, 1u);
     EXPECT_EQ(inspect.last_pass().events.size(), 1u);
+
+    // A new run of the machine forgets the old one's passes; recording starts at a frame again.
+    inspect.open();
+    inspect.on_frame(model::Frame{3, 3 * model::dots_per_frame, model::dac(), 0}, 3);
+    inspect.restart();
+    EXPECT_FALSE(inspect.last_pass().complete);
+    vram_store8(0x0004, 5);
+    inspect.on_frame(model::Frame{0, 0, model::dac(), 0}, 0);
+    EXPECT_FALSE(inspect.last_pass().complete);
+    inspect.on_frame(model::Frame{1, model::dots_per_frame, model::dac(), 0}, 1);
+    EXPECT_TRUE(inspect.last_pass().complete);
+    EXPECT_TRUE(inspect.last_pass().events.empty());
 }
 
 }  // namespace

@@ -4,15 +4,16 @@
 //   without  the page with the inspector's script and style left out of index.html
 //   closed   the page as built, panel closed
 //   open     the page at #inspect, panel open and redrawn at every display frame
-//   node tests/web/inspector_cpu.js SITE_DIR [SECONDS] [ROUNDS]
-// Needs playwright-core (NODE_PATH) and Debian's chromium (CHROMIUM, default /usr/bin/chromium).
+//   scripts/web.sh build SITE_DIR && node tests/web/inspector_cpu.js SITE_DIR [SECONDS] [ROUNDS]
+// Uses the web test's playwright-core (tests/web/node_modules: `npm ci` there, or run the web
+// test once) and Debian's chromium.
 'use strict';
 
 const fs = require('fs');
 const http = require('http');
 const os = require('os');
 const path = require('path');
-const { chromium } = require('playwright-core');
+const { chromium } = require(path.join(__dirname, 'node_modules/playwright-core'));
 
 const site = path.resolve(process.argv[2]);
 const seconds = Number(process.argv[3] || 10);
@@ -76,7 +77,7 @@ function descendantTicks() {
 async function measure(origin, variant) {
   const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
   const browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args });
+    executablePath: '/usr/bin/chromium', args });
   try {
     const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
     const url = variant === 'without' ? `${origin}/without/` :
