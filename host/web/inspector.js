@@ -337,9 +337,15 @@
   function drawTime() {
     const t = pass.timing;
     const frameDots = t.dotsPerLine * t.linesPerFrame;
+    // Drawn at the bar's own size in device pixels, so that its labels stay sharp.
+    const ratio = window.devicePixelRatio || 1;
+    const w = Math.max(1, Math.round(timeBar.clientWidth * ratio));
+    const h = Math.max(1, Math.round(timeBar.clientHeight * ratio));
+    if (timeBar.width !== w || timeBar.height !== h) {
+      timeBar.width = w;
+      timeBar.height = h;
+    }
     const c = timeBar.getContext('2d');
-    const w = timeBar.width;
-    const h = timeBar.height;
     const x = dots => dots / frameDots * w;
     c.fillStyle = '#111';
     c.fillRect(0, 0, w, h);
@@ -347,13 +353,15 @@
     const retraceX = x(t.retraceStartLine * t.dotsPerLine);
     c.fillRect(retraceX, 0, Math.max(2, x(t.retraceLines * t.dotsPerLine)), h);
     c.fillStyle = '#777';
-    c.font = '10px sans-serif';
+    c.font = `${Math.round(11 * ratio)}px sans-serif`;
     for (let line = 0; line < t.linesPerFrame; line += 50) {
       c.fillRect(x(line * t.dotsPerLine), h - 6, 1, 6);
       c.fillText(String(line), x(line * t.dotsPerLine) + 2, h - 2);
     }
     c.fillStyle = '#9bd';
-    c.fillText('retrace', retraceX - 40, 11);
+    c.textAlign = 'right';
+    c.fillText('retrace', retraceX - 3, 12 * ratio);
+    c.textAlign = 'left';
     if (!pass.complete || !pass.drew) {
       setText(timeText, pass.complete ? 'The last pass drew nothing.' : '');
       return;
@@ -361,7 +369,7 @@
     const begin = pass.drawBegin % frameDots;
     const length = pass.drawEnd - pass.drawBegin;
     c.fillStyle = '#f80';
-    const bar = (from, dots) => c.fillRect(x(from), 14, Math.max(2, x(dots)), h - 24);
+    const bar = (from, dots) => c.fillRect(x(from), h * 0.3, Math.max(2, x(dots)), h * 0.4);
     bar(begin, Math.min(length, frameDots - begin));
     if (begin + length > frameDots) bar(0, begin + length - frameDots);
     const us = dots => (dots / t.dotClockHz * 1e6).toFixed(1);
