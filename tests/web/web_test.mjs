@@ -248,6 +248,17 @@ const cases = {
       check(state[0] === 'paused' && state[1] === 0, `${key} alone ended the demo or was buffered`);
       check(flip > 5, 'step did not advance');
     }
+    // Keys typed into the side panel (the inspector's place) are the panel's, not the PC's.
+    await page.evaluate(() => {
+      const side = document.getElementById('side');
+      side.hidden = false;
+      side.append(Object.assign(document.createElement('button'), { id: 'probe', textContent: 'x' }));
+    });
+    await page.focus('#probe');
+    await page.keyboard.press('a');
+    await page.evaluate(() => window.demo.step());
+    check(await page.evaluate(() => window.demo.keyWaiting()) === 0, 'a key in the side panel reached the PC');
+    await page.evaluate(() => document.activeElement.blur());
     const table = [
       ['a', 0x1E61], ['Shift+A', 0x1E41], ['Control+c', 0x2E03], ['Alt+q', 0x1000],
       ['Escape', 0x011B], ['Enter', 0x1C0D], ['Space', 0x3920], ['Digit7', 0x0837],
@@ -276,6 +287,26 @@ const cases = {
     await page.waitForFunction(() => window.demo.state() === 'paused');
     check(await page.evaluate(() => window.demo.flips()) === 3, 'not paused at frame 3');
     await expectFrame(3);
+  },
+
+  async 'F11 and the button toggle fullscreen of the picture and do not end the demo'() {
+    await open();
+    const toggled = async action => {
+      await page.evaluate(() => {
+        window.fullscreenSeen = new Promise(resolve => document.addEventListener('fullscreenchange',
+            () => resolve(document.fullscreenElement ? document.fullscreenElement.id : null),
+            { once: true }));
+      });
+      await action();
+      return page.evaluate(() => window.fullscreenSeen);
+    };
+    check(await toggled(() => page.keyboard.press('F11')) === 'stage', 'F11: not fullscreen');
+    check(await toggled(() => page.keyboard.press('F11')) === null, 'F11: still fullscreen');
+    check(await toggled(() => page.click('#fullscreen')) === 'stage', 'button: not fullscreen');
+    check(await toggled(() => page.keyboard.press('Alt+Enter')) === null, 'Alt+Enter: still fullscreen');
+    await page.evaluate(() => window.demo.step());
+    const state = await page.evaluate(() => [window.demo.state(), window.demo.keyWaiting()]);
+    check(state[0] === 'paused' && state[1] === 0, 'a fullscreen key reached the PC');
   },
 
   async 'the canvas holds 320x200 and is shown at 4:3 in whole steps, centred'() {
