@@ -4,16 +4,17 @@
 //   without  the page with the inspector's script and style left out of index.html
 //   closed   the page as built, panel closed
 //   open     the page at #inspect, panel open and redrawn at every display frame
-//   scripts/web.sh build SITE_DIR && node tests/web/inspector_cpu.js SITE_DIR [SECONDS] [ROUNDS]
+//   scripts/web.sh build SITE_DIR && node bench/web/inspector_cpu.mjs SITE_DIR [SECONDS] [ROUNDS]
 // Uses the web test's playwright-core (tests/web/node_modules: `npm ci` there, or run the web
 // test once) and Debian's chromium.
-'use strict';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 
-const fs = require('fs');
-const http = require('http');
-const os = require('os');
-const path = require('path');
-const { chromium } = require(path.join(__dirname, 'node_modules/playwright-core'));
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const { chromium } = await import(path.join(root, 'tests/web/node_modules/playwright-core/index.mjs'));
 
 const site = path.resolve(process.argv[2]);
 const seconds = Number(process.argv[3] || 10);
@@ -106,30 +107,25 @@ const median = values => {
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 };
 
-(async () => {
-  const server = await serve();
-  const origin = `http://127.0.0.1:${server.address().port}`;
-  const variants = ['without', 'closed', 'open'];
-  const results = Object.fromEntries(variants.map(v => [v, []]));
-  console.log(`${os.cpus().length} cores, load ${os.loadavg()[0].toFixed(1)}; ${rounds} rounds ` +
-    `of ${seconds} s each, CPU of all the browser's processes in % of one core`);
-  for (let r = 0; r < rounds; ++r) {
-    const order = variants.map((_, i) => variants[(i + r) % variants.length]);
-    for (const v of order) {
-      const m = await measure(origin, v);
-      results[v].push(m);
-      console.log(`round ${r + 1} ${v.padEnd(7)} CPU ${m.cpu.toFixed(1).padStart(5)}%  ` +
-        `${m.fps.toFixed(2)} frames/s`);
-    }
+const server = await serve();
+const origin = `http://127.0.0.1:${server.address().port}`;
+const variants = ['without', 'closed', 'open'];
+const results = Object.fromEntries(variants.map(v => [v, []]));
+console.log(`${os.cpus().length} cores, load ${os.loadavg()[0].toFixed(1)}; ${rounds} rounds ` +
+  `of ${seconds} s each, CPU of all the browser's processes in % of one core`);
+for (let r = 0; r < rounds; ++r) {
+  const order = variants.map((_, i) => variants[(i + r) % variants.length]);
+  for (const v of order) {
+    const m = await measure(origin, v);
+    results[v].push(m);
+    console.log(`round ${r + 1} ${v.padEnd(7)} CPU ${m.cpu.toFixed(1).padStart(5)}%  ` +
+      `${m.fps.toFixed(2)} frames/s`);
   }
-  for (const v of variants) {
-    const cpu = results[v].map(m => m.cpu);
-    console.log(`${v.padEnd(7)} median CPU ${median(cpu).toFixed(1)}% (min ${Math.min(...cpu)
-      .toFixed(1)}, max ${Math.max(...cpu).toFixed(1)}), median ` +
-      `${median(results[v].map(m => m.fps)).toFixed(2)} frames/s`);
-  }
-  server.close();
-})().catch(error => {
-  console.error(error);
-  process.exit(1);
-});
+}
+for (const v of variants) {
+  const cpu = results[v].map(m => m.cpu);
+  console.log(`${v.padEnd(7)} median CPU ${median(cpu).toFixed(1)}% (min ${Math.min(...cpu)
+    .toFixed(1)}, max ${Math.max(...cpu).toFixed(1)}), median ` +
+    `${median(results[v].map(m => m.fps)).toFixed(2)} frames/s`);
+}
+server.close();
