@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The demo in a web page.
 #   scripts/web.sh build DIR     builds the page into DIR (index.html, demo.js, demo.wasm, the
-#                                page's scripts and style, and DEMO.COM when build/ has one)
+#                                page's scripts and style, and DEMO.COM when build/ has one, or
+#                                the file that DEMO_COM names)
 #   scripts/web.sh serve [PORT]  builds it into build-web/site and serves it on 127.0.0.1
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,9 +33,10 @@ build() {
   mkdir -p "$out"
   cp "$build_dir"/host/web/page/* "$out"/
   # DEMO.COM comes from the native build; the page offers it for download when it is there.
+  local com=${DEMO_COM:-$root/build/DEMO.COM}
   rm -f "$out/DEMO.COM"
-  if [ -f "$root/build/DEMO.COM" ]; then
-    cp "$root/build/DEMO.COM" "$out"/
+  if [ -f "$com" ]; then
+    cp "$com" "$out/DEMO.COM"
     sed -i 's|<a id="download" href="DEMO.COM" download hidden>|<a id="download" href="DEMO.COM" download>|' \
       "$out/index.html"
     grep -q '<a id="download" href="DEMO.COM" download>' "$out/index.html"

@@ -309,6 +309,27 @@ const cases = {
     check(state[0] === 'paused' && state[1] === 0, 'a fullscreen key reached the PC');
   },
 
+  async 'DEMO.COM is offered for download exactly when the build put it beside the page'() {
+    await open();
+    const built = fs.existsSync(path.join(site, 'DEMO.COM'));
+    const link = await page.evaluate(() => {
+      const a = document.getElementById('download');
+      return { shown: !a.hidden && a.getBoundingClientRect().width > 0, href: a.href };
+    });
+    check(link.shown === built, built ? 'DEMO.COM not offered' : 'a link to a missing DEMO.COM');
+    if (built) {
+      const served = await page.evaluate(async href => {
+        const bytes = new Uint8Array(await (await fetch(href)).arrayBuffer());
+        return Array.from(bytes);
+      }, link.href);
+      check(Buffer.from(served).equals(fs.readFileSync(path.join(site, 'DEMO.COM'))),
+          'the downloaded DEMO.COM differs');
+    }
+    const external = await page.evaluate(() => Array.from(document.querySelectorAll('a[href]'))
+        .filter(a => new URL(a.href).origin !== location.origin).map(a => a.href));
+    check(external.length === 0, `links outside the page: ${external.join(', ')}`);
+  },
+
   async 'the canvas holds 320x200 and is shown at 4:3 in whole steps, centred'() {
     await open();
     // [viewport width, height]: whole steps of 320x240 from 1 to 4, and a stage too small for one.
