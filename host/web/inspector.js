@@ -222,7 +222,7 @@
     if (!paused() || !pass || !pass.complete || !pass.replayable) return;
     const n = Math.max(0, Math.min(pass.spans, count));
     span = json(module._inspector_replay(n));
-    replay = span.replayed === pass.spans ? null : span.replayed;
+    replay = span.replayed;  // the replay's memory, also after the last span
     dirty = true;
   }
 
