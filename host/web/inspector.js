@@ -80,6 +80,8 @@
     pictureCanvas(width, height, `Page ${hex(pageOffsets[i], 4)} of video memory`));
   const pageCaptions = [0, 1].map(() => el('figcaption'));
   pageCanvases.forEach((c, i) => { c.id = 'insp-page-' + i; });
+  // The span last replayed, marked over the page picture (the canvas keeps the memory's pixels).
+  const spanMarks = [0, 1].map(() => el('div', { className: 'insp-mark', hidden: true }));
 
   const planeCanvases = [0, 1, 2, 3].map(k => {
     const c = pictureCanvas(planeWidth, height, `Plane ${k}`);
@@ -119,7 +121,9 @@
       'shows one page (the start address latched at the last retrace) while the next picture ' +
       'is drawn into the other; they swap on the retrace, so no half-drawn picture is ever seen.',
       el('div', { className: 'insp-pages' },
-        ...[0, 1].map(i => el('figure', {}, pageCanvases[i], pageCaptions[i])))),
+        ...[0, 1].map(i => el('figure', {},
+          el('div', { className: 'insp-frame' }, pageCanvases[i], spanMarks[i]),
+          pageCaptions[i])))),
     section('Planes',
       'In this unchained mode pixel <i>x</i> of a row lives in plane <i>x</i> mod 4 at byte ' +
       '<i>x</i>/4: each plane holds every fourth column, so a row of 320 pixels is 80 bytes in ' +
@@ -272,13 +276,13 @@
       let caption = `page ${hex(pageOffsets[i], 4)}: ` + (i === shown ? 'shown' : 'being drawn');
       if (fromReplay) caption += ` (replay: after span ${replay} of ${pass.spans})`;
       setText(pageCaptions[i], caption);
-      pageCanvases[i].parentElement.classList.toggle('insp-shown', i === shown);
-      if (fromReplay && span && span.replayed > 0 && span.page === i) {
-        const context = pageCanvases[i].getContext('2d');
+      pageCanvases[i].closest('figure').classList.toggle('insp-shown', i === shown);
+      const marked = fromReplay && span && span.replayed > 0 && span.page === i;
+      spanMarks[i].hidden = !marked;
+      if (marked) {
         const [x, y, w, h] = spanBox(span, i);
-        context.strokeStyle = '#ff0';
-        context.lineWidth = 1;
-        context.strokeRect(x - 1.5, y - 1.5, w + 3, h + 3);
+        Object.assign(spanMarks[i].style, { left: `${100 * x / width}%`,
+          top: `${100 * y / height}%`, width: `${100 * w / width}%`, height: `${100 * h / height}%` });
       }
     }
     const page = Number(planePage.value);

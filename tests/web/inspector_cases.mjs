@@ -121,8 +121,9 @@ export default function inspectorCases({ page, open, check, capture, work }) {
       // Pointing at a pixel of page 0x4000 names it.
       const box = await page.locator('#insp-page-1').boundingBox();
       const [x, y] = [203, 117];
-      await page.mouse.move(box.x + (x + 0.5) * box.width / width,
-        box.y + (y + 0.5) * box.height / height);
+      // Mouse events carry whole CSS pixels: the one nearest the pixel's centre.
+      await page.mouse.move(Math.round(box.x + (x + 0.5) * box.width / width),
+        Math.round(box.y + (y + 0.5) * box.height / height));
       const index = vram.data[pagePixels + y * width + x];
       const offset = y * 80 + (x >> 2);
       const want = `x ${x}, y ${y}: colour ${index} (red ${shown.dac[3 * index]}, green ` +
