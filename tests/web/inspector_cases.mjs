@@ -131,6 +131,17 @@ export default function inspectorCases({ page, open, check, capture, work }) {
         `${hex4(0x4000 + offset)} (offset ${hex4(offset)} in the page), page 4000`;
       const said = await page.textContent('#insp-pointer');
       check(said === want, `pointer: '${said}', not '${want}'`);
+
+      // And at a pixel of the canvas, which shows page 0x0000.
+      const screen = await page.locator('#screen').boundingBox();
+      const [sx, sy] = [37, 150];
+      await page.mouse.move(Math.round(screen.x + (sx + 0.5) * screen.width / width),
+        Math.round(screen.y + (sy + 0.5) * screen.height / height));
+      const onScreen = await page.textContent('#insp-pointer');
+      const prefix = `x ${sx}, y ${sy}: colour ${frame.data[sy * width + sx]} (`;
+      check(onScreen.startsWith(prefix) && onScreen.endsWith(`plane ${sx % 4}, byte ` +
+        `${hex4(sy * 80 + (sx >> 2))} (offset ${hex4(sy * 80 + (sx >> 2))} in the page), page 0000`),
+        `pointer on the canvas: '${onScreen}'`);
     },
 
     async 'inspector: the register table reads the unchained mode'() {
