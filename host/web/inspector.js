@@ -415,7 +415,8 @@
     } else {
       const planes = [0, 1, 2, 3].filter(k => (span.mapMask >> k) & 1).join(', ');
       setText(spanText, `Span ${replay} of ${pass.spans}: Map Mask ${hex(span.mapMask, 2)} ` +
-        `(planes ${planes}), ${span.positions} byte positions from ${hex(span.first, 4)}, ` +
+        `(planes ${planes}), ${span.positions} byte position${span.positions === 1 ? '' : 's'} ` +
+        `from ${hex(span.first, 4)}, ` +
         `colour ${span.value}.`);
     }
   }
