@@ -75,8 +75,9 @@ struct PassStats {
 
 // A span: one setting of the Map Mask and the stores that follow it until the next Map Mask
 // write. Stores before the pass's first Map Mask write form a span of their own; a Map Mask
-// write with no store after it is none. The demo's runs of one colour along a row show as up to
-// three spans: the partly covered byte position at each end and the whole ones between.
+// write with no store after it is none. A run of one colour along a row, filled as unchained
+// code fills it, shows as up to three spans: the partly covered byte position at each end and
+// the whole ones between, all four planes at once.
 struct Span {
     uint32_t end;        // index after its last event in Pass::events
     uint8_t map_mask;    // planes its stores reached
