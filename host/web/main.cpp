@@ -12,7 +12,7 @@ namespace {
 // Resolves when the page asks for another run.
 // clang-format off
 EM_ASYNC_JS(void, page_wait_run_again, (), {
-    await new Promise(resolve => { Module.page.runAgain = resolve; });
+    await Module.page.waitRunAgain();
 });
 // clang-format on
 

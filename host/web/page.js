@@ -49,6 +49,8 @@
   const consoleLines = [];
   let pauseWaiters = [];
   let firstRun = true;
+  let startAgain = null;  // resolves the host's wait for another run
+  let againAsked = false;
   let resolveReady;
   const ready = new Promise(resolve => { resolveReady = resolve; });
 
@@ -147,7 +149,17 @@
   // ---- What the host calls (host/web/web_host.cpp).
   const page = {
     wakeHost: null,
-    runAgain: null,
+    // The host waits on this after each run.
+    waitRunAgain() {
+      return new Promise(resolve => {
+        if (againAsked) {
+          againAsked = false;
+          resolve();
+        } else {
+          startAgain = resolve;
+        }
+      });
+    },
     draw(bytes) {
       image.data.set(bytes);
       context.putImageData(image, 0, 0);
@@ -219,11 +231,11 @@
     // with the frame then shown (the demo's end also resolves it).
     runTo(k) {
       return new Promise(resolve => {
-        pauseWaiters.push(resolve);
         if (state === 'ended') {
-          page.paused(api.flips());
+          resolve(api.flips());
           return;
         }
+        pauseWaiters.push(resolve);
         if (k > api.flips()) state = 'fast';
         Module._web_run_to(k);
       });
@@ -235,11 +247,15 @@
     // After the end: the 80x25 text screen as rows joined by '\n', and the console's lines.
     text: () => text,
     console: () => consoleLines.slice(),
+    // Starts the demo again after its end (also from a listener of the 'end' event).
     runAgain() {
-      if (state === 'ended' && page.runAgain) {
-        const run = page.runAgain;
-        page.runAgain = null;
-        run();
+      if (state !== 'ended') return;
+      if (startAgain) {
+        const start = startAgain;
+        startAgain = null;
+        start();
+      } else {
+        againAsked = true;
       }
     },
   });

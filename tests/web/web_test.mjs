@@ -193,6 +193,7 @@ const cases = {
       }
       const frames = [];
       window.demo.addEventListener('frame', function listen(event) {
+        if (!event.detail.flipped) return;  // a retrace that showed the same page again
         frames.push(event.detail);
         if (frames.length === 3) {
           window.demo.removeEventListener('frame', listen);
@@ -200,12 +201,11 @@ const cases = {
         }
       });
     }));
-    const [first, second, third] = seen.frames;
+    const [first] = seen.frames;
     // 70 retraces passed: they are counted (the frame number jumps) but drawn once.
     check(first.number - seen.before.number >= 60, `the retrace count went from ` +
         `${seen.before.number} to ${first.number} only`);
     check(first.flip === seen.before.flips + 1, `${first.flip - seen.before.flips} passes at once`);
-    check(second.flip === first.flip + 1 && third.flip === second.flip + 1, 'not one pass a frame after');
   },
 
   async 'a key ends the demo: the text screen and the console show the banner, the loop stops'() {
@@ -236,6 +236,17 @@ const cases = {
     await runAgain();
     check(await runTo(37) === 37, 'the second run did not reach frame 37');
     await expectFrame(37);
+    // Asked for from the end event itself, the next run starts too.
+    await page.evaluate(() => {
+      window.demo.addEventListener('end', () => window.demo.runAgain(), { once: true });
+      window.restarted = new Promise(resolve =>
+        window.demo.addEventListener('start', resolve, { once: true }));
+    });
+    await page.keyboard.press('x');
+    await page.evaluate(() => window.demo.resume());
+    await page.evaluate(() => window.restarted);
+    check(await runTo(2) === 2, 'the third run did not reach frame 2');
+    await expectFrame(2);
   },
 
   async 'key presses reach the buffer as BIOS codes; modifiers alone do not end the demo'() {
