@@ -1,4 +1,4 @@
-# The window program under a virtual X server, and the tools that measure it.
+# The window program under a virtual X server.
 if(NOT TARGET demo)
   message(STATUS "window tests skipped: the window program 'demo' is not built (no SDL2)")
   return()
@@ -9,9 +9,6 @@ set(window_dir ${CMAKE_CURRENT_SOURCE_DIR}/window)
 add_executable(window_unit_tests ${window_dir}/window_unit_test.cpp)
 target_link_libraries(window_unit_tests PRIVATE host_window GTest::gtest GTest::gtest_main)
 gtest_discover_tests(window_unit_tests DISCOVERY_TIMEOUT 60)
-
-add_executable(bare-sdl ${window_dir}/bare_sdl.cpp)
-target_link_libraries(bare-sdl PRIVATE host_window)
 
 add_executable(window-frame-match ${window_dir}/frame_match.cpp)
 target_link_libraries(window-frame-match PRIVATE host_headless frame_io)
@@ -37,15 +34,3 @@ foreach(window_case no_display picture keys close sigterm sigint server_killed)
     set_tests_properties(window_${window_case} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
   endif()
 endforeach()
-
-add_executable(window-pacing ${window_dir}/pacing.cpp)
-target_link_libraries(window-pacing PRIVATE host_window demo_core)
-
-# The host's per-frame steps (needs a display to run, e.g. under xvfb-run).
-if(DEMO_BUILD_BENCH)
-  find_package(benchmark QUIET)
-  if(benchmark_FOUND)
-    add_executable(window_bench ${window_dir}/window_bench.cpp)
-    target_link_libraries(window_bench PRIVATE host_window host_headless benchmark::benchmark)
-  endif()
-endif()

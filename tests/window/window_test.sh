@@ -12,14 +12,17 @@ match=$3
 close_tool=${4:-}
 banner='Vorrendalquiniseth - by Tovrelinde'
 
+# shellcheck source=../../scripts/xvfb.sh
+. "$(dirname "$0")/../../scripts/xvfb.sh"
+
 work=$(mktemp -d)
-xvfb_pid=
 demo_pid=
 cleanup() {
-  for pid in $demo_pid $xvfb_pid; do
-    kill -KILL "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  done
+  if [ -n "$demo_pid" ]; then
+    kill -KILL "$demo_pid" 2>/dev/null
+    wait "$demo_pid" 2>/dev/null
+  fi
+  xvfb_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -43,17 +46,7 @@ start_xvfb() {
   need Xvfb "apt-get install xvfb"
   need xdotool "apt-get install xdotool"
   need xwd "apt-get install x11-apps"
-  # -displayfd: the server picks a free display and names it once it accepts clients.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(head -c 500 "$work/xvfb.log")"
-    sleep 0.1
-  done
-  [ -s "$work/display" ] || fail "Xvfb did not name its display within 10 s"
-  export DISPLAY=:$(head -n 1 "$work/display")
-  unset WAYLAND_DISPLAY
+  xvfb_start 1280x1024x24 "$work" || fail "no virtual X server"
 }
 
 # Starts the demo; with job control on, so that a SIGINT reaches it as it would from a terminal.
@@ -148,8 +141,9 @@ keys)
   start_demo
   wait_window
   xdotool windowfocus --sync "$window"
-  # Lone modifiers and the host's own keys do not reach the keyboard buffer.
-  for key in shift ctrl alt super Caps_Lock Num_Lock F11 F11 alt+Return alt+Return; do
+  # Lone modifiers (either hand) and the host's own keys do not reach the keyboard buffer.
+  for key in Shift_L Shift_R Control_L Control_R Alt_L Alt_R Super_L Super_R Caps_Lock Num_Lock \
+    F11 F11 Alt_L+Return Alt_L+Return Alt_R+Return Alt_R+Return Alt_L+KP_Enter Alt_L+KP_Enter; do
     xdotool key "$key"
   done
   # A held F11 repeats; only its first press toggles, and none reaches the demo.
@@ -157,8 +151,9 @@ keys)
   sleep 0.8
   xdotool keyup F11
   still_running 0.5 "after modifiers, F11 and Alt+Enter"
-  xdotool key a
-  ends_cleanly "the key A"
+  # A key of the keypad ends the demo like any other.
+  xdotool key KP_Enter
+  ends_cleanly "the keypad's Enter"
   ;;
 close)
   [ -n "$close_tool" ] && [ -x "$close_tool" ] ||
@@ -186,9 +181,7 @@ server_killed)
   start_demo
   wait_window
   still_running 0.5 "before the X server was killed"
-  kill -KILL "$xvfb_pid"
-  wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=
+  xvfb_stop
   await_exit "its X server was killed"
   [ "$status" -ne 0 ] || fail "exit status 0 after losing the display"
   grep -q -i -E 'connection .* broken|display' "$work/err" ||

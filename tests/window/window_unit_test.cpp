@@ -134,11 +134,17 @@ TEST(WindowKeys, PressesCarryTheBiosCodeOfTheUsLayout)
         {SDL_SCANCODE_A, KMOD_LSHIFT, 0x1E41},
         {SDL_SCANCODE_A, KMOD_CAPS, 0x1E41},
         {SDL_SCANCODE_A, KMOD_RSHIFT | KMOD_CAPS, 0x1E61},
+        {SDL_SCANCODE_A, KMOD_RSHIFT, 0x1E41},
         {SDL_SCANCODE_C, KMOD_LCTRL, 0x2E03},  // Ctrl+C
+        {SDL_SCANCODE_C, KMOD_RCTRL, 0x2E03},
         {SDL_SCANCODE_X, KMOD_LALT, 0x2D00},   // Alt+X: the scan code alone
+        {SDL_SCANCODE_X, KMOD_RALT, 0x2D00},
+        {SDL_SCANCODE_X, KMOD_RALT | KMOD_LSHIFT, 0x2D00},
         {SDL_SCANCODE_Z, KMOD_NONE, 0x2C7A},
         {SDL_SCANCODE_1, KMOD_NONE, 0x0231},
         {SDL_SCANCODE_1, KMOD_LSHIFT, 0x0221},
+        {SDL_SCANCODE_1, KMOD_RSHIFT, 0x0221},
+        {SDL_SCANCODE_SLASH, KMOD_RSHIFT, 0x353F},
         {SDL_SCANCODE_0, KMOD_NONE, 0x0B30},
         {SDL_SCANCODE_SPACE, KMOD_NONE, 0x3920},
         {SDL_SCANCODE_RETURN, KMOD_NONE, 0x1C0D},
@@ -153,11 +159,26 @@ TEST(WindowKeys, PressesCarryTheBiosCodeOfTheUsLayout)
         {SDL_SCANCODE_F12, KMOD_NONE, 0x8600},
         {SDL_SCANCODE_UP, KMOD_NONE, 0x4800},
         {SDL_SCANCODE_DELETE, KMOD_NONE, 0x5300},
+        // The keypad, the right-hand twins of the main block's digits, Enter and operators.
         {SDL_SCANCODE_KP_7, KMOD_NUM, 0x4737},
         {SDL_SCANCODE_KP_7, KMOD_NONE, 0x4700},  // Num Lock off: Home
+        {SDL_SCANCODE_KP_7, KMOD_NUM | KMOD_RSHIFT, 0x4700},  // Shift undoes Num Lock
+        {SDL_SCANCODE_KP_1, KMOD_NUM, 0x4F31},
+        {SDL_SCANCODE_KP_1, KMOD_NUM | KMOD_LSHIFT, 0x4F00},
+        {SDL_SCANCODE_KP_0, KMOD_NUM, 0x5230},
+        {SDL_SCANCODE_KP_0, KMOD_NONE, 0x5200},  // Ins
+        {SDL_SCANCODE_KP_5, KMOD_NUM, 0x4C35},
+        {SDL_SCANCODE_KP_9, KMOD_NUM, 0x4939},
         {SDL_SCANCODE_KP_PERIOD, KMOD_NUM, 0x532E},
+        {SDL_SCANCODE_KP_PERIOD, KMOD_NONE, 0x5300},  // Del
         {SDL_SCANCODE_KP_ENTER, KMOD_NONE, 0x1C0D},
+        {SDL_SCANCODE_KP_ENTER, KMOD_RCTRL, 0x1C0D},
         {SDL_SCANCODE_KP_PLUS, KMOD_NONE, 0x4E2B},
+        {SDL_SCANCODE_KP_MINUS, KMOD_NONE, 0x4A2D},
+        {SDL_SCANCODE_KP_MULTIPLY, KMOD_NONE, 0x372A},
+        {SDL_SCANCODE_KP_DIVIDE, KMOD_NONE, 0x352F},
+        {SDL_SCANCODE_KP_DIVIDE, KMOD_RSHIFT, 0x352F},  // no shifted character
+        {SDL_SCANCODE_KP_7, KMOD_NUM | KMOD_RALT, 0x4700},
         {SDL_SCANCODE_NONUSBACKSLASH, KMOD_NONE, 0x565C},
         {SDL_SCANCODE_PRINTSCREEN, KMOD_NONE, 0x0000},  // ends the demo, stores no code
         {SDL_SCANCODE_AUDIOPLAY, KMOD_NONE, 0x0000},    // not on a PC keyboard
@@ -184,20 +205,32 @@ TEST(WindowKeys, HostKeysToggleOnceAndModifiersAloneDoNothing)
         {SDL_SCANCODE_F11, KMOD_NONE, true, window::KeyUse::ignore},
         {SDL_SCANCODE_F11, KMOD_LSHIFT, false, window::KeyUse::toggle_fullscreen},
         {SDL_SCANCODE_RETURN, KMOD_LALT, false, window::KeyUse::toggle_fullscreen},
+        {SDL_SCANCODE_RETURN, KMOD_RALT, false, window::KeyUse::toggle_fullscreen},
+        {SDL_SCANCODE_RETURN, KMOD_LALT, true, window::KeyUse::ignore},
         {SDL_SCANCODE_RETURN, KMOD_RALT, true, window::KeyUse::ignore},
+        {SDL_SCANCODE_KP_ENTER, KMOD_LALT, false, window::KeyUse::toggle_fullscreen},
         {SDL_SCANCODE_KP_ENTER, KMOD_RALT, false, window::KeyUse::toggle_fullscreen},
+        {SDL_SCANCODE_KP_ENTER, KMOD_RALT, true, window::KeyUse::ignore},
         {SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, false, window::KeyUse::ignore},
         {SDL_SCANCODE_RSHIFT, KMOD_RSHIFT, true, window::KeyUse::ignore},
         {SDL_SCANCODE_LCTRL, KMOD_LCTRL, false, window::KeyUse::ignore},
         {SDL_SCANCODE_RCTRL, KMOD_RCTRL, false, window::KeyUse::ignore},
         {SDL_SCANCODE_LALT, KMOD_LALT, false, window::KeyUse::ignore},
         {SDL_SCANCODE_RALT, KMOD_RALT, false, window::KeyUse::ignore},
+        {SDL_SCANCODE_LALT, KMOD_LALT, true, window::KeyUse::ignore},
+        {SDL_SCANCODE_RALT, KMOD_RALT, true, window::KeyUse::ignore},
+        {SDL_SCANCODE_RCTRL, KMOD_RCTRL | KMOD_RSHIFT, false, window::KeyUse::ignore},
         {SDL_SCANCODE_LGUI, KMOD_LGUI, false, window::KeyUse::ignore},
+        {SDL_SCANCODE_RGUI, KMOD_RGUI, false, window::KeyUse::ignore},
         {SDL_SCANCODE_MODE, KMOD_MODE, false, window::KeyUse::ignore},
         {SDL_SCANCODE_CAPSLOCK, KMOD_NONE, false, window::KeyUse::ignore},
         {SDL_SCANCODE_NUMLOCKCLEAR, KMOD_NONE, false, window::KeyUse::ignore},
         {SDL_SCANCODE_SCROLLLOCK, KMOD_NONE, false, window::KeyUse::ignore},
         {SDL_SCANCODE_RETURN, KMOD_LCTRL, false, window::KeyUse::press},  // not the host's
+        {SDL_SCANCODE_KP_ENTER, KMOD_RCTRL, false, window::KeyUse::press},
+        {SDL_SCANCODE_KP_ENTER, KMOD_NONE, false, window::KeyUse::press},
+        {SDL_SCANCODE_F12, KMOD_NONE, false, window::KeyUse::press},  // F11's neighbour
+        {SDL_SCANCODE_APPLICATION, KMOD_NONE, false, window::KeyUse::press},  // the menu key
     };
     for (const Case& c : cases) {
         EXPECT_EQ(window::decide_key(c.key, c.mod, c.repeat).use, c.use)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Measures the window program on a virtual X server (not a test: it prints figures).
-#   tests/window/measure.sh BUILD_DIR [SECONDS]     (default 10 s of CPU, 60 s of pacing)
+#   bench/window/measure.sh BUILD_DIR [SECONDS]     (default 10 s of CPU, 60 s of pacing)
 # 1. bare-sdl: clear and present only, at the default window size, with the renderer SDL picks;
 # 2. bare-sdl --picture: the window host presenting one fixed picture (scaling included);
 # 3. demo itself: CPU of the whole process (all threads) over SECONDS, after a warm-up second;
@@ -8,29 +8,27 @@
 set -eu
 build=$1
 seconds=${2:-10}
+# shellcheck source=../../scripts/xvfb.sh
+. "$(dirname "$0")/../../scripts/xvfb.sh"
 work=$(mktemp -d)
-xvfb_pid=
 demo_pid=
 cleanup() {
-  for pid in $demo_pid $xvfb_pid; do
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
+  if [ -n "$demo_pid" ]; then
+    kill -KILL "$demo_pid" 2>/dev/null || true
+    wait "$demo_pid" 2>/dev/null || true
+  fi
+  xvfb_stop || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(head -n 1 "$work/display")
-unset WAYLAND_DISPLAY
+xvfb_start 1280x1024x24 "$work"
 echo "display $DISPLAY (Xvfb 1280x1024x24), $(nproc) cores, LP_NUM_THREADS=${LP_NUM_THREADS-unset}"
 
 echo "== bare SDL: clear + present"
-"$build/tests/bare-sdl" --seconds "$seconds"
+"$build/bench/window/bare-sdl" --seconds "$seconds"
 echo "== bare SDL: the host's picture + present (no machine, no demo, no conversion, no upload)"
-"$build/tests/bare-sdl" --seconds "$seconds" --picture
+"$build/bench/window/bare-sdl" --seconds "$seconds" --picture
 
 echo "== demo"
 "$build/host/window/demo" >/dev/null &
@@ -48,4 +46,4 @@ awk -v t=$((b - a)) -v hz="$hz" -v s="$seconds" \
   'BEGIN { printf "demo: CPU %.1f%% of a core over %d s (all threads)\n", 100 * t / hz / s, s }'
 
 echo "== pacing over 60 s"
-"$build/tests/window-pacing" --seconds 60 | grep -v '^Vorrendalquiniseth'
+"$build/bench/window/window-pacing" --seconds 60 | grep -v '^Vorrendalquiniseth'
