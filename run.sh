@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the demo and runs it in a window. Extra arguments go to the demo (it ignores them).
+# Builds the demo and runs it in a window. Arguments go to the demo (see ./run.sh --help).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh run

@@ -7,7 +7,7 @@ set -euo pipefail
 build=(cmake make g++ pkg-config libpng-dev libgif-dev libssl-dev)
 run=("${build[@]}" libsdl2-dev)
 test=("${run[@]}" googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-apps
-      libx11-dev libgl1-mesa-dri dosbox binutils clang libclang-rt-14-dev valgrind)
+      libx11-dev x11-utils openbox libgl1-mesa-dri dosbox binutils clang libclang-rt-14-dev valgrind)
 
 case "${1:-}" in
   run) wanted=("${run[@]}") ;;

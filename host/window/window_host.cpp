@@ -94,7 +94,10 @@ std::string no_display_message(const std::string& reason)
            "); without a display, run the demo headless with demo-capture (see demo-capture --help)";
 }
 
-WindowHost::WindowHost() : origin_ns_(monotonic_ns()), pixels_(model::frame_pixels) {}
+WindowHost::WindowHost(bool fullscreen)
+    : origin_ns_(monotonic_ns()), fullscreen_(fullscreen), pixels_(model::frame_pixels)
+{
+}
 
 WindowHost::~WindowHost()
 {
@@ -271,9 +274,13 @@ void WindowHost::create_window()
     }
     window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                min_window_w * multiple, min_window_h * multiple,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                   (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (window_ == nullptr) {
         fail("cannot open the window");
+    }
+    if (fullscreen_) {
+        SDL_ShowCursor(SDL_DISABLE);
     }
     SDL_SetWindowMinimumSize(window_, min_window_w, min_window_h);
     // No vsync: frames come at the machine's 70.086 Hz, not the monitor's rate.

@@ -33,7 +33,7 @@ std::string no_display_message(const std::string& reason);
 
 class WindowHost : public model::Host {
 public:
-    WindowHost();
+    explicit WindowHost(bool fullscreen = false);  // fullscreen: the window opens fullscreen
     ~WindowHost() override;
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;

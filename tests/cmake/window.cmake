@@ -22,7 +22,7 @@ if(X11_FOUND)
 endif()
 
 # End to end under Xvfb; a case skips (exit 77) when Xvfb, xdotool or xwd is missing.
-foreach(window_case no_display picture keys close sigterm sigint server_killed)
+foreach(window_case no_display picture fullscreen keys close sigterm sigint server_killed)
   add_test(NAME window_${window_case}
     COMMAND ${window_dir}/window_test.sh ${window_case}
             $<TARGET_FILE:demo> $<TARGET_FILE:window-frame-match> ${window_close})
@@ -34,3 +34,6 @@ foreach(window_case no_display picture keys close sigterm sigint server_killed)
     set_tests_properties(window_${window_case} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
   endif()
 endforeach()
+
+add_test(NAME window_arguments
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/cli/window_args.sh $<TARGET_FILE:demo> ${PROJECT_VERSION})

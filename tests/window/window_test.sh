@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The window program end to end, each case on a virtual X server of its own.
 #   window_test.sh CASE DEMO FRAME_MATCH [WINDOW_CLOSE]
-# CASE: no_display, picture, keys, close, sigterm, sigint, server_killed. DEMO is the window program,
+# CASE: no_display, picture, fullscreen, keys, close, sigterm, sigint, server_killed. DEMO is the window program,
 # FRAME_MATCH the screenshot comparer, WINDOW_CLOSE the close-request sender (for case close).
 # Exit 0: passed; 1: failed; 77: skipped (a tool it needs is missing). Leaves no process behind;
 # a failed comparison keeps its screenshot and samples in window-failures/ beside FRAME_MATCH.
@@ -17,11 +17,12 @@ banner='Vorrendalquiniseth - by Tovrelinde'
 
 work=$(mktemp -d)
 demo_pid=
+wm_pid=
 cleanup() {
-  if [ -n "$demo_pid" ]; then
-    kill -KILL "$demo_pid" 2>/dev/null
-    wait "$demo_pid" 2>/dev/null
-  fi
+  for pid in $demo_pid $wm_pid; do
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
   xvfb_stop
   rm -rf "$work"
 }
@@ -49,10 +50,24 @@ start_xvfb() {
   xvfb_start 1280x1024x24 "$work" || fail "no virtual X server"
 }
 
+# A window manager, for the cases that need one to carry out a fullscreen request.
+start_wm() {
+  need openbox "apt-get install openbox"
+  need xprop "apt-get install x11-utils"
+  openbox --sm-disable >"$work/wm.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return
+    kill -0 "$wm_pid" 2>/dev/null || fail "openbox did not start: $(head -c 500 "$work/wm.log")"
+    sleep 0.1
+  done
+  fail "openbox did not take the screen within 10 s"
+}
+
 # Starts the demo; with job control on, so that a SIGINT reaches it as it would from a terminal.
 start_demo() {
   set -m
-  "$demo" >"$work/out" 2>"$work/err" &
+  "$demo" "$@" >"$work/out" 2>"$work/err" &
   demo_pid=$!
   set +m
 }
@@ -106,6 +121,15 @@ picture_matches() {
 
 geometry() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
 
+# The window reaches the size WANT within 5 s of `what`.
+await_geometry() {
+  for _ in $(seq 50); do
+    [ "$(geometry)" = "$1" ] && return
+    sleep 0.1
+  done
+  fail "the window is $(geometry) after $2, want $1"
+}
+
 case $case_name in
 no_display)
   status=0
@@ -135,6 +159,21 @@ picture)
   kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended on its own"
   xdotool windowfocus --sync "$window" key space
   ends_cleanly "a key press"
+  ;;
+fullscreen)
+  # --fullscreen: the window covers the screen from the start, with bars left and right; F11
+  # brings it back to the default window.
+  start_xvfb
+  start_wm
+  start_demo --fullscreen
+  wait_window
+  await_geometry 1280x1024 "starting with --fullscreen"
+  picture_matches "fullscreen $(geometry)"
+  xdotool windowfocus --sync "$window" key F11
+  await_geometry 960x720 "F11"
+  picture_matches "after F11 $(geometry)"
+  xdotool key Escape
+  ends_cleanly "Escape"
   ;;
 keys)
   start_xvfb
