@@ -1,5 +1,6 @@
 // demo: the demo on the software PC, in a window, in real time.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <SDL.h>
@@ -11,7 +12,8 @@
 
 int main(int argc, char** argv)
 {
-    const window::Options options = window::parse_options(argc, argv);
+    const window::Options options =
+        window::parse_options(argc, argv, std::getenv(window::way_variable));
     switch (options.action) {
         case window::Options::Action::error:
             std::fprintf(stderr, "demo: %s\n", options.error.c_str());
@@ -32,7 +34,7 @@ int main(int argc, char** argv)
         return 1;
     }
     {
-        window::WindowHost host(options.fullscreen);
+        window::WindowHost host(options);
         model::reset(&host);
         demo_main();
         model::reset(nullptr);

@@ -11,12 +11,21 @@ failures=0
 passed=0
 
 # check NAME WANT_STATUS STDOUT_PATTERN STDERR_PATTERN ARGS...  ("" : that stream must be empty)
+# with_env VAR=VALUE check ...: the same with VAR set (DEMO_PRESENT is otherwise unset)
+extra_env=()
+with_env() {
+  extra_env=("$1")
+  shift
+  "$@"
+  extra_env=()
+}
 check() {
   local name=$1 want=$2 out_pattern=$3 err_pattern=$4
   shift 4
   local status=0
   env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER \
-    timeout 20 "$demo" "$@" >"$work/out" 2>"$work/err" || status=$?
+    -u DEMO_PRESENT "${extra_env[@]}" timeout 20 "$demo" "$@" >"$work/out" 2>"$work/err" ||
+    status=$?
   local why=
   if [ "$status" -ne "$want" ]; then
     why="status $status, want $want"
@@ -45,10 +54,26 @@ no_window='^demo: cannot open a window .*demo-capture'
 check "help"                   0 "^usage: demo .*--fullscreen" "" --help
 check "help, short"            0 "^usage: demo" "" -h
 check "help names the options" 0 "^  --version" "" --help
+check "help names the variable" 0 "DEMO_PRESENT=WAY" "" --help
 check "version"                0 "^demo \(Vorrendalquiniseth\) $version\$" "" --version
 check "help before version"    0 "^usage: demo" "" --version --help
 check "no arguments: a window" 1 "" "$no_window"
 check "fullscreen: a window"   1 "" "$no_window" --fullscreen
+check "every option: a window" 1 "" "$no_window" --verbose --present cpu --fullscreen
+for way in auto gpu cpu; do
+  check "present $way: a window" 1 "" "$no_window" --present "$way"
+  with_env DEMO_PRESENT=$way check "DEMO_PRESENT=$way: a window" 1 "" "$no_window"
+done
+with_env DEMO_PRESENT=fast check "DEMO_PRESENT unknown" 2 "" \
+  "^demo: DEMO_PRESENT='fast' is not auto, gpu or cpu \(see demo --help\)$"
+with_env DEMO_PRESENT= check "DEMO_PRESENT empty" 2 "" "DEMO_PRESENT='' is not"
+with_env DEMO_PRESENT=fast check "present beats DEMO_PRESENT" 1 "" "$no_window" --present gpu
+with_env DEMO_PRESENT=fast check "help despite DEMO_PRESENT" 0 "^usage: demo" "" --help
+check "present without a way"  2 "" "--present needs auto, gpu or cpu" --present
+check "present unknown way"    2 "" "--present needs auto, gpu or cpu" --present fast
+check "present, upper case"    2 "" "--present needs" --present CPU
+check "present repeated"       2 "" "--present is given twice" --present cpu --present gpu
+check "verbose repeated"       2 "" "--verbose is given twice" --verbose --verbose
 check "unknown option"         2 "" "^demo: unknown option '--bogus' \(see demo --help\)$" --bogus
 check "unknown short option"   2 "" "unknown option '-f'" -f
 check "option with a value"    2 "" "unknown option '--fullscreen=yes'" --fullscreen=yes

@@ -21,18 +21,36 @@ if(X11_FOUND)
   set(window_close $<TARGET_FILE:window-close>)
 endif()
 
-# End to end under Xvfb; a case skips (exit 77) when Xvfb, xdotool or xwd is missing.
-foreach(window_case no_display picture fullscreen keys close sigterm sigint server_killed)
-  add_test(NAME window_${window_case}
-    COMMAND ${window_dir}/window_test.sh ${window_case}
-            $<TARGET_FILE:demo> $<TARGET_FILE:window-frame-match> ${window_close})
-  set_tests_properties(window_${window_case} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+# End to end under Xvfb; a case skips (exit 77) when Xvfb, xdotool or xwd is missing. The cases
+# with a window run once for each way of presenting.
+set(window_cases "no_display" "choice")
+foreach(way gpu cpu)
+  foreach(window_case picture fullscreen keys close sigterm sigint server_killed)
+    list(APPEND window_cases "${window_case}:${way}")
+  endforeach()
+endforeach()
+foreach(entry ${window_cases})
+  string(REPLACE ":" ";" parts "${entry}")
+  list(GET parts 0 window_case)
+  set(name window_${window_case})
+  set(environment "DEMO_PRESENT=auto")
+  list(LENGTH parts n)
+  if(n GREATER 1)
+    list(GET parts 1 way)
+    set(name window_${window_case}_${way})
+    set(environment "DEMO_PRESENT=${way}")
+  endif()
   if(DEMO_SANITIZE)
     # At exit SDL's D-Bus connection and Mesa's driver, unloaded by then so that their stacks
     # cannot be told apart, leave a few small blocks; memory errors and undefined behaviour are
     # still fatal.
-    set_tests_properties(window_${window_case} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+    list(APPEND environment "ASAN_OPTIONS=detect_leaks=0")
   endif()
+  add_test(NAME ${name}
+    COMMAND ${window_dir}/window_test.sh ${window_case}
+            $<TARGET_FILE:demo> $<TARGET_FILE:window-frame-match> ${window_close})
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
+                       ENVIRONMENT "${environment}")
 endforeach()
 
 add_test(NAME window_arguments

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The window program end to end, each case on a virtual X server of its own.
 #   window_test.sh CASE DEMO FRAME_MATCH [WINDOW_CLOSE]
-# CASE: no_display, picture, fullscreen, keys, close, sigterm, sigint, server_killed. DEMO is the window program,
+# CASE: no_display, choice, picture, fullscreen, keys, close, sigterm, sigint, server_killed.
+# The way the demo presents is DEMO_PRESENT's, as the caller sets it (CTest runs each case with
+# gpu and with cpu); the case choice checks the automatic choice itself. DEMO is the window program,
 # FRAME_MATCH the screenshot comparer, WINDOW_CLOSE the close-request sender (for case close).
 # Exit 0: passed; 1: failed; 77: skipped (a tool it needs is missing). Leaves no process behind;
 # a failed comparison keeps its screenshot and samples in window-failures/ beside FRAME_MATCH.
@@ -159,6 +161,39 @@ picture)
   kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended on its own"
   xdotool windowfocus --sync "$window" key space
   ends_cleanly "a key press"
+  ;;
+choice)
+  # On Xvfb, OpenGL is Mesa's software rasterizer: the automatic choice takes the CPU way, and
+  # says so with --verbose only. A forced way is taken as asked; --present beats DEMO_PRESENT.
+  start_xvfb
+  run_choice() {  # run_choice WANT_PATTERN ENV... -- ARGS...
+    local want=$1
+    shift
+    local envs=()
+    while [ "$1" != -- ]; do envs+=("$1"); shift; done
+    shift
+    set -m
+    env -u DEMO_PRESENT "${envs[@]}" "$demo" "$@" >"$work/out" 2>"$work/err" &
+    demo_pid=$!
+    set +m
+    wait_window
+    xdotool windowfocus --sync "$window" key Escape
+    ends_cleanly "Escape ($*)"
+    if [ -z "$want" ]; then
+      [ -s "$work/err" ] && fail "standard error is not empty without --verbose ($*): $(cat "$work/err")"
+    else
+      grep -q -E -e "$want" "$work/err" || fail "standard error lacks /$want/ ($*): $(cat "$work/err")"
+      [ "$(wc -l <"$work/err")" -eq 1 ] || fail "--verbose wrote more than one line ($*)"
+    fi
+    echo "$* ${envs[*]}: $(cat "$work/err")"
+  }
+  cpu='^demo: frames scaled on the CPU into the window.s framebuffer'
+  gpu='^demo: frames scaled by SDL.s renderer'
+  run_choice "$cpu \(SDL.s opengl.* renderer would draw on (llvmpipe|softpipe).*, in software\)$" -- --verbose
+  run_choice "" -- 
+  run_choice "$cpu \(SDL.s renderer would be its software renderer\)$" SDL_RENDER_DRIVER=software -- --verbose
+  run_choice "$gpu \(asked for; SDL.s opengl" DEMO_PRESENT=gpu -- --verbose
+  run_choice "$cpu \(asked for\)" DEMO_PRESENT=gpu -- --verbose --present cpu
   ;;
 fullscreen)
   # --fullscreen: the window covers the screen from the start, with bars left and right; F11
