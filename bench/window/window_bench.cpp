@@ -4,7 +4,9 @@
 //   cpu: the conversion, which is the palette, the decode and the scaling into the window's
 //        framebuffer in one pass, and the presentation (the update of the picture's rectangle).
 // frame/WAY is the whole of on_frame: what the host does a frame besides running the demo. The
-// frame's pixels are given, as the model gives them in the demo's mode: a view of video memory.
+// frames are two that follow each other in the demo (the CPU way draws only the rows that
+// changed, so showing one frame again and again would cost next to nothing), taken in turns;
+// their pixels are given, as the model gives them in the demo's mode: a view of video memory.
 // Needs a display (Xvfb will do); without one each benchmark reports why.
 #include <benchmark/benchmark.h>
 
@@ -20,25 +22,28 @@ namespace {
 struct Kept {
     std::vector<uint8_t> pixels;
     std::vector<model::DacEntry> dac;
-    model::Frame frame() const { return model::Frame{100, 0, dac.data(), 0, pixels.data()}; }
+    uint64_t number = 0;
+    model::Frame frame() const { return model::Frame{number, 0, dac.data(), 0, pixels.data()}; }
 };
 
-// Frame 100 of the demo, as the headless run displays it.
-const Kept& demo_frame()
+// Frames 100 and 101 of the demo, as the headless run displays them.
+const Kept& demo_frame(std::size_t which = 0)
 {
-    static const Kept kept = [] {
-        Kept k;
-        headless::Script script = headless::stop_after(101);
+    static const std::vector<Kept> kept = [] {
+        std::vector<Kept> k(2);
+        headless::Script script = headless::stop_after(102);
         script.on_frame = [&](const model::Frame& frame) {
-            if (frame.number == 100) {
-                k.pixels.assign(frame.pixels(), frame.pixels() + model::frame_pixels);
-                k.dac.assign(frame.dac, frame.dac + 256);
+            if (frame.number == 100 || frame.number == 101) {
+                Kept& one = k[frame.number - 100];
+                one.pixels.assign(frame.pixels(), frame.pixels() + model::frame_pixels);
+                one.dac.assign(frame.dac, frame.dac + 256);
+                one.number = frame.number;
             }
         };
         headless::run(script);
         return k;
     }();
-    return kept;
+    return kept[which % 2];
 }
 
 // One window for each way, made at its first use; null without a display.
@@ -76,6 +81,12 @@ window::WindowHost* host_for(benchmark::State& state)
         state.SkipWithError(("no display: " + error).c_str());
         return nullptr;
     }
+    // Events that came in since (the window exposed: the next frame redraws all of it) are
+    // taken in and dealt with before the measurement, and the last frame shown is frame 101
+    // after frame 100, so that a presentation alone updates what one frame changes.
+    host->pump_events();
+    host->on_frame(demo_frame(0).frame());
+    host->on_frame(demo_frame(1).frame());
     const window::Layout layout = host->layout();
     state.SetLabel(std::string(host->renderer_name()) + " " + std::to_string(layout.target.w) +
                    "x" + std::to_string(layout.target.h));
@@ -88,9 +99,10 @@ void BM_convert(benchmark::State& state)
     if (host == nullptr) {
         return;
     }
-    const model::Frame frame = demo_frame().frame();
+    const model::Frame frames[2] = {demo_frame(0).frame(), demo_frame(1).frame()};
+    std::size_t n = 0;
     for (auto _ : state) {
-        host->convert(frame);
+        host->convert(frames[++n % 2]);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(model::frame_pixels));
@@ -130,9 +142,10 @@ void BM_frame(benchmark::State& state)
     if (host == nullptr) {
         return;
     }
-    const model::Frame frame = demo_frame().frame();
+    const model::Frame frames[2] = {demo_frame(0).frame(), demo_frame(1).frame()};
+    std::size_t n = 0;
     for (auto _ : state) {
-        host->on_frame(frame);
+        host->on_frame(frames[++n % 2]);
         host->pump_events();
     }
 }

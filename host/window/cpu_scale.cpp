@@ -93,6 +93,7 @@ void CpuScaler::set_layout(const Layout& layout)
         c.pixels.assign(static_cast<std::size_t>(t.w) + short_run, 0);  // room for a last store
     }
     ready_ = true;
+    drawn_ = false;
 }
 
 const uint32_t* CpuScaler::line(int row, const uint8_t* indices, const Palette& palette)
@@ -125,17 +126,37 @@ const uint32_t* CpuScaler::line(int row, const uint8_t* indices, const Palette& 
     return start;
 }
 
-void CpuScaler::draw(const uint8_t* indices, const Palette& palette, uint8_t* image, int pitch)
+CpuScaler::Rows CpuScaler::draw(const uint8_t* indices, const Palette& palette, uint8_t* image,
+                                int pitch)
 {
+    const bool all = !drawn_ || std::memcmp(palette, shown_palette_, sizeof(Palette)) != 0;
+    for (int j = 0; j < source_height; ++j) {
+        const std::size_t at = static_cast<std::size_t>(j) * source_width;
+        changed_[j] = all || std::memcmp(indices + at, shown_.data() + at, source_width) != 0;
+        if (changed_[j]) {
+            std::memcpy(shown_.data() + at, indices + at, source_width);
+        }
+    }
+    std::memcpy(shown_palette_, palette, sizeof(Palette));
+    drawn_ = true;
+
     const Rect& t = layout_.target;
     const std::size_t bytes = static_cast<std::size_t>(t.w) * sizeof(uint32_t);
     for (Cached& c : cache_) {
         c.row = -1;
     }
+    Rows drawn{0, 0};
     for (int y = 0; y < t.h; ++y) {
+        const Tap tap = rows_[static_cast<std::size_t>(y)];
+        if (!changed_[tap.source] && (tap.weight == 0 || !changed_[tap.source + 1])) {
+            continue;
+        }
+        if (drawn.first == drawn.end) {
+            drawn.first = y;
+        }
+        drawn.end = y + 1;
         auto* out =
             reinterpret_cast<uint32_t*>(image + static_cast<std::ptrdiff_t>(t.y + y) * pitch) + t.x;
-        const Tap tap = rows_[static_cast<std::size_t>(y)];
         if (tap.weight == 0) {
             std::memcpy(out, line(tap.source, indices, palette), bytes);
             continue;
@@ -144,6 +165,7 @@ void CpuScaler::draw(const uint8_t* indices, const Palette& palette, uint8_t* im
         const uint32_t* b = line(tap.source + 1, indices, palette);
         blend_rows(a, b, out, static_cast<std::size_t>(t.w), tap.weight);
     }
+    return drawn;
 }
 
 }  // namespace window

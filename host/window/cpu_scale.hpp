@@ -2,7 +2,9 @@
 // pre-scale, then a linear fit of that sharp image to the target. Inside a block of the pre-scale
 // every pixel has the same colour, so only the output rows and columns whose sample straddles two
 // source pixels need a blend; all others are a palette lookup, and an output row that repeats the
-// row above is a copy. One pass reads the frame's palette indices and writes the window's pixels.
+// row above is a copy. One pass reads the frame's palette indices and writes the window's pixels,
+// and only where the frame differs from the one drawn before: the background of the demo stays
+// put while the solid turns.
 #pragma once
 
 #include <cstdint>
@@ -41,9 +43,21 @@ public:
     void set_layout(const Layout& layout);
     const Layout& layout() const { return layout_; }
 
+    // Output rows of the target, from first to before end.
+    struct Rows {
+        int first;
+        int end;
+    };
+
     // Draws the 320x200 indices through the palette into the layout's target rectangle of a
-    // 32-bit image whose rows are `pitch` bytes apart (the rest of the image is left alone).
-    void draw(const uint8_t* indices, const Palette& palette, uint8_t* image, int pitch);
+    // 32-bit image whose rows are `pitch` bytes apart (the rest of the image is left alone). The
+    // image must hold what the last draw left there: only the output rows that depend on a source
+    // row or a palette entry that changed since are drawn again. Returns the span of rows drawn
+    // (empty when nothing changed).
+    Rows draw(const uint8_t* indices, const Palette& palette, uint8_t* image, int pitch);
+
+    // The image no longer holds the last draw (a new framebuffer): the next draw does it all.
+    void invalidate() { drawn_ = false; }
 
 private:
     const uint32_t* line(int row, const uint8_t* indices, const Palette& palette);
@@ -66,6 +80,11 @@ private:
     };
     Cached cache_[2];
     int newest_ = 0;
+    // What the image shows, to find what changed.
+    bool drawn_ = false;
+    std::vector<uint8_t> shown_ = std::vector<uint8_t>(model::frame_pixels);
+    Palette shown_palette_{};
+    bool changed_[source_height]{};
 };
 
 }  // namespace window

@@ -485,19 +485,22 @@ void WindowHost::convert_cpu(const model::Frame& frame)
     SDL_Surface* target = staging_ != nullptr ? staging_ : surface_;
     if (whole_) {
         SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));  // the bars
+        scaler_.invalidate();
     }
     const bool lock = SDL_MUSTLOCK(target);
     if (lock && SDL_LockSurface(target) != 0) {
         return;
     }
-    scaler_.draw(frame.pixels(), palette_, static_cast<uint8_t*>(target->pixels), target->pitch);
+    const CpuScaler::Rows rows = scaler_.draw(frame.pixels(), palette_,
+                                              static_cast<uint8_t*>(target->pixels), target->pitch);
     if (lock) {
         SDL_UnlockSurface(target);
     }
+    const Rect& t = scaler_.layout().target;
+    changed_ = SDL_Rect{t.x, t.y + rows.first, t.w, rows.end - rows.first};
     if (staging_ != nullptr) {
-        const Rect& t = scaler_.layout().target;
-        SDL_Rect rect{t.x, t.y, t.w, t.h};
-        SDL_BlitSurface(staging_, whole_ ? nullptr : &rect, surface_, whole_ ? nullptr : &rect);
+        SDL_BlitSurface(staging_, whole_ ? nullptr : &changed_, surface_,
+                        whole_ ? nullptr : &changed_);
     }
     drawn_ = true;
 }
@@ -507,10 +510,11 @@ void WindowHost::present_cpu()
     if (!drawn_ || surface_ == nullptr) {
         return;
     }
-    const Rect& t = scaler_.layout().target;
-    const SDL_Rect rect{t.x, t.y, t.w, t.h};
-    const int status =
-        whole_ ? SDL_UpdateWindowSurface(window_) : SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+    if (!whole_ && changed_.h == 0) {
+        return;  // the same picture as before
+    }
+    const int status = whole_ ? SDL_UpdateWindowSurface(window_)
+                              : SDL_UpdateWindowSurfaceRects(window_, &changed_, 1);
     if (status != 0) {
         surface_ = nullptr;  // resized under us: the next frame draws into a new framebuffer
         whole_ = true;

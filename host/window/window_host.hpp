@@ -56,7 +56,8 @@ public:
     //   gpu: convert the indices through the palette into RGBA pixels, upload them into the
     //        streaming texture, present: pre-scale, fit, letterbox, present.
     //   cpu: convert the indices through the palette and scale them into the framebuffer in one
-    //        pass; upload does nothing; present: the bars when the size changed, then the update.
+    //        pass, the rows that changed since the last frame only; upload does nothing;
+    //        present: the update of those rows (all of the window when its size changed).
     void convert(const model::Frame& frame);
     void upload();
     void present();
@@ -118,6 +119,7 @@ private:
     int surface_h_ = 0;
     bool drawn_ = false;
     bool whole_ = true;
+    SDL_Rect changed_{};  // the rows of the picture that the last conversion drew
 };
 
 // Monotonic clock, nanoseconds.

@@ -206,6 +206,90 @@ TEST(WindowCpuScale, MatchesNearestPrescaleThenLinearFit)
     }
 }
 
+// Drawing over the previous frame redraws just the rows that changed, and leaves exactly what a
+// fresh draw of the new frame would.
+TEST(WindowCpuScale, RedrawsOnlyWhatChangedAndMatchesAFreshDraw)
+{
+    std::mt19937 random(11);
+    std::vector<uint8_t> first(model::frame_pixels);
+    for (uint8_t& i : first) {
+        i = static_cast<uint8_t>(random());
+    }
+    window::Palette palette;
+    for (uint32_t& p : palette) {
+        p = static_cast<uint32_t>(random()) | 0xFF000000u;
+    }
+    window::Palette other;
+    std::copy(std::begin(palette), std::end(palette), std::begin(other));
+    other[first[5 * 320 + 7]] ^= 0x00010000u;  // one entry in use, one level of one channel
+
+    struct Change {
+        const char* what;
+        int first_row, rows;  // source rows changed (rows 0: none)
+        bool new_palette;
+        int drawn_first, drawn_end;  // output rows drawn at 960x720
+    };
+    // 200 lines pre-scaled to 600, fitted to 720 rows: row y samples (y + 0.5) / 1.2 - 0.5, and
+    // depends on line j when that lies between 3j - 1 and 3j + 3 (the ends blend with the
+    // neighbours): rows 1.2 (3j - 0.5) - 0.5 up to 1.2 (3j + 3.5) - 0.5.
+    const Change changes[] = {
+        {"nothing", 0, 0, false, 0, 0},
+        {"the top line", 0, 1, false, 0, 4},
+        {"the bottom line", 199, 1, false, 716, 720},
+        {"line 100", 100, 1, false, 359, 364},
+        {"lines 50-149", 50, 100, false, 179, 541},
+        {"one palette entry", 0, 0, true, 0, 720},
+    };
+    const int sizes[][2] = {{960, 720}, {777, 555}, {1920, 1080}, {400, 300}};
+    for (const auto& size : sizes) {
+        const window::Layout l = window::fit(size[0], size[1]);
+        const std::size_t pixels = static_cast<std::size_t>(size[0]) * size[1];
+        for (const Change& c : changes) {
+            SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1] << ", " << c.what);
+            std::vector<uint8_t> second = first;
+            for (int j = c.first_row; j < c.first_row + c.rows; ++j) {
+                second[static_cast<std::size_t>(j) * 320 +
+                       static_cast<std::size_t>(random() % 320)] ^= 0x40;
+            }
+            const window::Palette& now = c.new_palette ? other : palette;
+            window::CpuScaler incremental;
+            incremental.set_layout(l);
+            std::vector<uint32_t> image(pixels, 0);
+            auto* bytes = reinterpret_cast<uint8_t*>(image.data());
+            incremental.draw(first.data(), palette, bytes, size[0] * 4);
+            const window::CpuScaler::Rows rows =
+                incremental.draw(second.data(), now, bytes, size[0] * 4);
+
+            window::CpuScaler fresh;
+            fresh.set_layout(l);
+            std::vector<uint32_t> want(pixels, 0);
+            fresh.draw(second.data(), now, reinterpret_cast<uint8_t*>(want.data()), size[0] * 4);
+            EXPECT_TRUE(image == want);
+            if (size[0] == 960) {
+                EXPECT_EQ(rows.first, c.drawn_first);
+                EXPECT_EQ(rows.end, c.drawn_end);
+            }
+            // After invalidate() everything is drawn again, over whatever the image holds.
+            std::fill(image.begin(), image.end(), 0x55555555u);
+            incremental.invalidate();
+            const window::CpuScaler::Rows all =
+                incremental.draw(second.data(), now, bytes, size[0] * 4);
+            EXPECT_EQ(all.first, 0);
+            EXPECT_EQ(all.end, l.target.h);
+            for (std::size_t p = 0; p < pixels; ++p) {
+                const int x = static_cast<int>(p % static_cast<std::size_t>(size[0]));
+                const int y = static_cast<int>(p / static_cast<std::size_t>(size[0]));
+                const bool inside = x >= l.target.x && x < l.target.x + l.target.w &&
+                                    y >= l.target.y && y < l.target.y + l.target.h;
+                if (inside && image[p] != want[p]) {
+                    ADD_FAILURE() << "pixel " << x << "," << y << " after invalidate()";
+                    break;
+                }
+            }
+        }
+    }
+}
+
 TEST(WindowCpuScale, TapsBlendOnlyWhereASampleStraddlesTwoSourcePixels)
 {
     // 200 lines pre-scaled by 3 and fitted to 720: the sample of row y is at (y + 0.5) * 600 /
