@@ -2,7 +2,8 @@
 # Measures the window program on a virtual X server (not a test: it prints figures).
 #   bench/window/measure.sh BUILD_DIR [SECONDS] [REPEATS] [PACING_SECONDS]
 #   (defaults: 10 s a measurement, 3 repeats, 60 s of pacing; PACING_SECONDS 0 leaves it out)
-# For each size (960x720 and 1280x960 windows, 1920x1080 fullscreen), in turns, REPEATS times:
+# For each size (960x720 and 1280x960 windows, 1920x1080 fullscreen): once the demo as it chooses
+# its way by itself (it says which with --verbose), then in turns, REPEATS times:
 #   - bare-sdl: a program that only clears and presents a window of that size at 70.086 Hz, the
 #     floor of what showing anything costs;
 #   - the demo, presenting on the CPU way and on the GPU way (SDL's renderer; on Xvfb that is
@@ -42,8 +43,12 @@ run_one() {
   shift 5
   "$@" >/dev/null 2>"$work/err" &
   pid=$!
-  local window
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
+  local window= _
+  # (A search can fail on a window that goes away meanwhile, such as the previous program's.)
+  for _ in 1 2 3; do
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" 2>/dev/null |
+      head -n 1) && [ -n "$window" ] && break
+  done
   [ -n "$window" ] || { echo "no window for $label: $(head -c 300 "$work/err")" >&2; exit 1; }
   if [ "$full" = no ]; then
     xdotool windowsize "$window" "$w" "$h"
@@ -96,7 +101,8 @@ measure_size() {  # measure_size SCREEN W H FULLSCREEN(yes|no)
   : >"$work/totals"
   echo "== ${w}x${h}$([ "$full" = yes ] && echo " fullscreen") on Xvfb $screen ($DISPLAY)"
   local auto
-  auto=$("$demo" --verbose "${fs[@]}" 2>&1 >/dev/null & p=$!; sleep 2; kill -TERM $p; wait $p)
+  run_one auto Vorrendalquiniseth "$w" "$h" "$full" "$demo" --verbose "${fs[@]}"
+  auto=$(cat "$work/err")
   echo "   the automatic choice: ${auto#demo: }"
   for _ in $(seq "$repeats"); do
     run_one bare bare-sdl "$w" "$h" "$full" "$bare" --size "${w}x$h" "${fs[@]}" --seconds 100000

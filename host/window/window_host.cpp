@@ -499,8 +499,9 @@ void WindowHost::convert_cpu(const model::Frame& frame)
     const Rect& t = scaler_.layout().target;
     changed_ = SDL_Rect{t.x, t.y + rows.first, t.w, rows.end - rows.first};
     if (staging_ != nullptr) {
-        SDL_BlitSurface(staging_, whole_ ? nullptr : &changed_, surface_,
-                        whole_ ? nullptr : &changed_);
+        SDL_Rect from = changed_;
+        SDL_Rect to = changed_;  // the blit may clip it
+        SDL_BlitSurface(staging_, whole_ ? nullptr : &from, surface_, whole_ ? nullptr : &to);
     }
     drawn_ = true;
 }

@@ -9,7 +9,7 @@
 // Two ways present a frame (see Way): SDL's renderer, which pre-scales into a texture and fits
 // that to the window on the GPU, and the CPU way, which does the same scaling in one pass from
 // the frame's indices into the window's framebuffer and hands the X server (or compositor) just
-// the picture's rectangle.
+// the rows of the picture that changed.
 #pragma once
 
 #include <cstdint>

@@ -25,7 +25,7 @@ endif()
 # with a window run once for each way of presenting.
 set(window_cases "no_display" "choice")
 foreach(way gpu cpu)
-  foreach(window_case picture fullscreen keys close sigterm sigint server_killed)
+  foreach(window_case picture picture16 fullscreen keys close sigterm sigint server_killed)
     list(APPEND window_cases "${window_case}:${way}")
   endforeach()
 endforeach()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The window program end to end, each case on a virtual X server of its own.
 #   window_test.sh CASE DEMO FRAME_MATCH [WINDOW_CLOSE]
-# CASE: no_display, choice, picture, fullscreen, keys, close, sigterm, sigint, server_killed.
+# CASE: no_display, choice, picture, picture16, fullscreen, keys, close, sigterm, sigint, server_killed.
 # The way the demo presents is DEMO_PRESENT's, as the caller sets it (CTest runs each case with
 # gpu and with cpu); the case choice checks the automatic choice itself. DEMO is the window program,
 # FRAME_MATCH the screenshot comparer, WINDOW_CLOSE the close-request sender (for case close).
@@ -45,11 +45,11 @@ fail() {
 skip() { echo "SKIP $case_name: $*"; exit 77; }
 need() { command -v "$1" >/dev/null || skip "$1 is not installed ($2)"; }
 
-start_xvfb() {
+start_xvfb() {  # start_xvfb [DEPTH]
   need Xvfb "apt-get install xvfb"
   need xdotool "apt-get install xdotool"
   need xwd "apt-get install x11-apps"
-  xvfb_start 1280x1024x24 "$work" || fail "no virtual X server"
+  xvfb_start "1280x1024x${1:-24}" "$work" || fail "no virtual X server"
 }
 
 # A window manager, for the cases that need one to carry out a fullscreen request.
@@ -111,7 +111,7 @@ picture_matches() {
   local shot=$work/shot.xwd
   for _ in $(seq 15); do
     xwd -silent -id "$window" >"$shot" || fail "xwd could not dump the window"
-    if "$match" "$shot" >"$work/match" 2>&1; then
+    if "$match" "$shot" "${match_args[@]}" >"$work/match" 2>&1; then
       rm -f "$shot".*
       echo "$1: $(cat "$work/match")"
       return
@@ -120,6 +120,9 @@ picture_matches() {
   done
   fail "$1: $(cat "$work/match")"
 }
+
+# Further arguments of the screenshot comparer.
+match_args=()
 
 geometry() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
 
@@ -194,6 +197,22 @@ choice)
   run_choice "$cpu \(SDL.s renderer would be its software renderer\)$" SDL_RENDER_DRIVER=software -- --verbose
   run_choice "$gpu \(asked for; SDL.s opengl" DEMO_PRESENT=gpu -- --verbose
   run_choice "$cpu \(asked for\)" DEMO_PRESENT=gpu -- --verbose --present cpu
+  ;;
+picture16)
+  # A screen of 16 bits a pixel: the picture still fits and matches, within the 5 and 6 bits
+  # that such a screen keeps of each channel (a level of 5 bits is 8.2 of 8 bits).
+  start_xvfb 16
+  match_args=(--tolerance 9)
+  start_demo
+  wait_window
+  xdotool windowmove "$window" 0 0
+  await_geometry 960x720 "opening"
+  picture_matches "16 bits, 960x720"
+  xdotool windowsize "$window" 777 555
+  await_geometry 777x555 "a resize"
+  picture_matches "16 bits, $(geometry)"
+  xdotool windowfocus --sync "$window" key space
+  ends_cleanly "a key press"
   ;;
 fullscreen)
   # --fullscreen: the window covers the screen from the start, with bars left and right; F11
