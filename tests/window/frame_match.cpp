@@ -50,7 +50,7 @@ uint8_t component(uint32_t pixel, uint32_t mask)
     return static_cast<uint8_t>(((pixel & mask) >> shift) * 255u / max);
 }
 
-// An X window dump (xwd) of a TrueColor or DirectColor window, Z pixmap format, 24 or 32 bits a
+// An X window dump (xwd) of a TrueColor or DirectColor window, Z pixmap format, 16, 24 or 32 bits a
 // pixel. The header is big-endian; pixels are in the dump's own byte order.
 bool read_xwd(const std::string& path, Image& image, std::string& error)
 {
@@ -69,10 +69,10 @@ bool read_xwd(const std::string& path, Image& image, std::string& error)
     const uint32_t byte_order = h[7], bits_per_pixel = h[11], bytes_per_line = h[12];
     const uint32_t visual_class = h[13], red_mask = h[14], green_mask = h[15], blue_mask = h[16];
     const uint32_t ncolors = h[19];
-    if (version != 7 || format != 2 || (bits_per_pixel != 24 && bits_per_pixel != 32) ||
+    if (version != 7 || format != 2 || (bits_per_pixel != 16 && bits_per_pixel != 24 && bits_per_pixel != 32) ||
         (visual_class != 4 && visual_class != 5) || width == 0 || height == 0 ||
         width > 16384 || height > 16384) {
-        error = path + ": not a 24/32-bit TrueColor Z pixmap window dump";
+        error = path + ": not a 16/24/32-bit TrueColor Z pixmap window dump";
         return false;
     }
     const std::size_t pixels_at = header_size + std::size_t{ncolors} * 12;
