@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the demo (the window program, the capture tool and DEMO.COM) and runs it in a window.
-# Extra arguments go to the demo (it ignores them).
+# Arguments go to the demo (see ./run.sh --help).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh run

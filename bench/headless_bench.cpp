@@ -12,9 +12,9 @@ void BM_HeadlessRun(benchmark::State& state)
         const headless::Result result = headless::run(headless::stop_after(frames));
         benchmark::DoNotOptimize(result.frames);
     }
-    state.counters["frames_per_s"] = benchmark::Counter(
-        static_cast<double>(frames) * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate);
+    state.counters["frames_per_s"] =
+        benchmark::Counter(static_cast<double>(frames) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_HeadlessRun)->Arg(10'000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 

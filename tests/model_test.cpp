@@ -14,8 +14,8 @@
 #include "host/rgba.hpp"
 #include "machine/machine.hpp"
 #include "machine/model/pc.hpp"
-#include "support/recorder.hpp"
 #include "machine/model/virtual_clock.hpp"
+#include "support/recorder.hpp"
 
 namespace {
 

@@ -68,8 +68,8 @@ TEST(ModeSet, OrderOfOperationsAndWholeMemoryCleared)
     EXPECT_EQ(e[0].kind, Event::mode_set);
     EXPECT_EQ(e[0].value, 0x13);
     const uint16_t ports[] = {0x3C4, 0x3C5, 0x3C5, 0x3D4, 0x3D5, 0x3D5, 0x3D4, 0x3D5, 0x3D5};
-    const Event::Kind kinds[] = {Event::out8, Event::in8, Event::out8, Event::out8, Event::in8,
-                                 Event::out8, Event::out8, Event::in8, Event::out8};
+    const Event::Kind kinds[] = {Event::out8, Event::in8,  Event::out8, Event::out8, Event::in8,
+                                 Event::out8, Event::out8, Event::in8,  Event::out8};
     for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(e[1 + i].kind, kinds[i]) << i;
         EXPECT_EQ(e[1 + i].port_or_offset, ports[i]) << i;
@@ -95,8 +95,8 @@ TEST(ShowPage, WritesStartAddressHighThenLow)
     struct Case {
         uint16_t page, high, low;
     };
-    const Case cases[] = {{0x4000, 0x400C, 0x000D}, {0x0000, 0x000C, 0x000D},
-                          {0x41FF, 0x410C, 0x000D}};
+    const Case cases[] = {
+        {0x4000, 0x400C, 0x000D}, {0x0000, 0x000C, 0x000D}, {0x41FF, 0x410C, 0x000D}};
     for (const Case& c : cases) {
         ModelFixture fx;
         set_unchained_mode();
@@ -125,11 +125,11 @@ TEST(WaitRetrace, ReturnsAtTheEndOfTheCurrentOrNextRetrace)
         uint64_t called_at, returns_at;
     };
     const Case cases[] = {
-        {0, end},                                  // before the first retrace
-        {start, end},                              // as it begins
-        {start + 700, end},                        // during it
-        {end - 1, end},                            // on its last dot
-        {end, frame + end},                        // just after: wait for the next one
+        {0, end},            // before the first retrace
+        {start, end},        // as it begins
+        {start + 700, end},  // during it
+        {end - 1, end},      // on its last dot
+        {end, frame + end},  // just after: wait for the next one
         {3 * frame + end + 5, 4 * frame + end},
     };
     for (const Case& c : cases) {
@@ -186,9 +186,9 @@ TEST(Palette, WritesEntriesInRampOrderWithTheirLevels)
     struct Entry {
         int index, r, g, b;
     };
-    const Entry entries[] = {{0, 0, 0, 0},     {64, 0, 0, 0},     {128, 0, 0, 0}, {192, 0, 0, 0},
-                             {63, 0, 0, 63},   {127, 0, 63, 0},   {191, 63, 0, 0}, {255, 63, 63, 0},
-                             {150, 22, 0, 0}};
+    const Entry entries[] = {{0, 0, 0, 0},    {64, 0, 0, 0},    {128, 0, 0, 0},
+                             {192, 0, 0, 0},  {63, 0, 0, 63},   {127, 0, 63, 0},
+                             {191, 63, 0, 0}, {255, 63, 63, 0}, {150, 22, 0, 0}};
     for (const Entry& en : entries) {
         const model::DacEntry d = model::dac()[en.index];
         EXPECT_EQ(d.r, en.r) << en.index;

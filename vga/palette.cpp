@@ -14,10 +14,10 @@ void set_dac_color(uint8_t entry, uint8_t red, uint8_t green, uint8_t blue)
 void init_palette()
 {
     for (uint8_t i = 0; i < 64; ++i) {
-        set_dac_color(i, 0, 0, i);                                // blue
-        set_dac_color(static_cast<uint8_t>(64 + i), 0, i, 0);     // green
-        set_dac_color(static_cast<uint8_t>(128 + i), i, 0, 0);    // red
-        set_dac_color(static_cast<uint8_t>(192 + i), i, i, 0);    // yellow
+        set_dac_color(i, 0, 0, i);                              // blue
+        set_dac_color(static_cast<uint8_t>(64 + i), 0, i, 0);   // green
+        set_dac_color(static_cast<uint8_t>(128 + i), i, 0, 0);  // red
+        set_dac_color(static_cast<uint8_t>(192 + i), i, i, 0);  // yellow
     }
 }
 

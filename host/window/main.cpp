@@ -1,15 +1,32 @@
 // demo: the demo on the software PC, in a window, in real time.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <SDL.h>
 
 #include "demo/demo.hpp"
+#include "host/window/options.hpp"
 #include "host/window/window_host.hpp"
 #include "machine/model/pc.hpp"
 
-int main(int, char**)
+int main(int argc, char** argv)
 {
+    const window::Options options =
+        window::parse_options(argc, argv, std::getenv(window::way_variable));
+    switch (options.action) {
+        case window::Options::Action::error:
+            std::fprintf(stderr, "demo: %s\n", options.error.c_str());
+            return 2;
+        case window::Options::Action::help:
+            std::fputs(window::help_text().c_str(), stdout);
+            return 0;
+        case window::Options::Action::version:
+            std::printf("demo (%s) %s\n", window::title, DEMO_VERSION);
+            return 0;
+        case window::Options::Action::run:
+            break;
+    }
     window::install_stop_signals();
     std::string error;
     if (!window::open_video(error)) {
@@ -17,7 +34,7 @@ int main(int, char**)
         return 1;
     }
     {
-        window::WindowHost host;
+        window::WindowHost host(options);
         model::reset(&host);
         demo_main();
         model::reset(nullptr);

@@ -5,6 +5,11 @@
 // events and stop signals are taken in when a wait ends, so each pass of the demo sees them at
 // its key test. Each retrace's frame is converted, uploaded and presented at once, without
 // waiting for the monitor: a display slower than 70 Hz just shows the newest frame.
+//
+// Two ways present a frame (see Way): SDL's renderer, which pre-scales into a texture and fits
+// that to the window on the GPU, and the CPU way, which does the same scaling in one pass from
+// the frame's indices into the window's framebuffer and hands the X server (or compositor) just
+// the rows of the picture that changed.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +19,9 @@
 #include <SDL.h>
 
 #include "host/rgba.hpp"
+#include "host/window/cpu_scale.hpp"
 #include "host/window/layout.hpp"
+#include "host/window/options.hpp"
 #include "machine/model/pc.hpp"
 
 namespace window {
@@ -33,7 +40,8 @@ std::string no_display_message(const std::string& reason);
 
 class WindowHost : public model::Host {
 public:
-    WindowHost();
+    // Uses the options' fullscreen, way and verbose; the window opens at the first mode set.
+    explicit WindowHost(const Options& options = {});
     ~WindowHost() override;
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
@@ -45,16 +53,27 @@ public:
     void on_console(const char* text, std::size_t length) override;
 
     // The steps of on_frame, public so that measurements can time them one by one.
-    void convert(const model::Frame& frame);  // indices through the palette into RGBA pixels
-    void upload();                             // the pixels into the streaming texture
-    void present();                            // scale, letterbox, present
+    //   gpu: convert the indices through the palette into RGBA pixels, upload them into the
+    //        streaming texture, present: pre-scale, fit, letterbox, present.
+    //   cpu: convert the indices through the palette and scale them into the framebuffer in one
+    //        pass, the rows that changed since the last frame only; upload does nothing;
+    //        present: the update of those rows (all of the window when its size changed).
+    void convert(const model::Frame& frame);
+    void upload();
+    void present();
 
     // Takes in pending events and stop signals.
     void pump_events();
 
     bool has_window() const { return window_ != nullptr; }
     SDL_Window* sdl_window() const { return window_; }
-    const char* renderer_name() const { return renderer_info_.name; }
+    // The way taken (gpu or cpu, once the window is open) and why, in a few words.
+    Way way() const { return way_; }
+    const std::string& why() const { return why_; }
+    // The renderer's name, or "framebuffer" for the CPU way.
+    const char* renderer_name() const;
+    // The size of the drawable in pixels (the framebuffer's for the CPU way).
+    void output_size(int& width, int& height) const;
     Layout layout() const;
 
     // Nanoseconds of the monotonic clock at the machine's time 0.
@@ -63,6 +82,10 @@ public:
 private:
     Layout layout_for(int out_w, int out_h) const;
     void create_window();
+    SDL_Window* open_window(bool hidden);
+    bool choose_renderer();
+    void convert_cpu(const model::Frame& frame);
+    void present_cpu();
     void create_textures();
     void destroy_textures();
     void toggle_fullscreen();
@@ -79,9 +102,24 @@ private:
     int scaled_w_ = 0;
     int scaled_h_ = 0;
     bool fullscreen_ = false;
+    bool verbose_ = false;
     bool stop_requested_ = false;
+    Way way_;
+    std::string why_;
+    // gpu: the frame in RGBA
     rgba::Table table_{};
     std::vector<uint32_t> pixels_;
+    // cpu: the framebuffer as last drawn, and whether it needs its bars and a full update
+    CpuScaler scaler_;
+    Palette palette_{};
+    PixelFormat format_{};
+    SDL_Surface* surface_ = nullptr;
+    SDL_Surface* staging_ = nullptr;  // 32-bit pixels when the framebuffer has another format
+    int surface_w_ = 0;
+    int surface_h_ = 0;
+    bool drawn_ = false;
+    bool whole_ = true;
+    SDL_Rect changed_{};  // the rows of the picture that the last conversion drew
 };
 
 // Monotonic clock, nanoseconds.

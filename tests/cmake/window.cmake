@@ -1,4 +1,4 @@
-# The window program under a virtual X server, and the tools that measure it.
+# The window program under a virtual X server.
 if(NOT TARGET demo)
   message(STATUS "window tests skipped: the window program 'demo' is not built (no SDL2)")
   add_test(NAME window_tests COMMAND ${PROJECT_SOURCE_DIR}/scripts/skip.sh
@@ -13,9 +13,6 @@ add_executable(window_unit_tests ${window_dir}/window_unit_test.cpp)
 target_link_libraries(window_unit_tests PRIVATE host_window GTest::gtest GTest::gtest_main)
 gtest_discover_tests(window_unit_tests DISCOVERY_TIMEOUT 60)
 
-add_executable(bare-sdl ${window_dir}/bare_sdl.cpp)
-target_link_libraries(bare-sdl PRIVATE host_window)
-
 add_executable(window-frame-match ${window_dir}/frame_match.cpp)
 target_link_libraries(window-frame-match PRIVATE host_headless frame_io)
 
@@ -27,28 +24,37 @@ if(X11_FOUND)
   set(window_close $<TARGET_FILE:window-close>)
 endif()
 
-# End to end under Xvfb; a case skips (exit 77) when Xvfb, xdotool or xwd is missing.
-foreach(window_case no_display picture keys close sigterm sigint server_killed)
-  add_test(NAME window_${window_case}
-    COMMAND ${window_dir}/window_test.sh ${window_case}
-            $<TARGET_FILE:demo> $<TARGET_FILE:window-frame-match> ${window_close})
-  set_tests_properties(window_${window_case} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+# End to end under Xvfb; a case skips (exit 77) when Xvfb, xdotool or xwd is missing. The cases
+# with a window run once for each way of presenting.
+set(window_cases "no_display" "choice")
+foreach(way gpu cpu)
+  foreach(window_case picture picture16 fullscreen keys close sigterm sigint server_killed)
+    list(APPEND window_cases "${window_case}:${way}")
+  endforeach()
+endforeach()
+foreach(entry ${window_cases})
+  string(REPLACE ":" ";" parts "${entry}")
+  list(GET parts 0 window_case)
+  set(name window_${window_case})
+  set(environment "DEMO_PRESENT=auto")
+  list(LENGTH parts n)
+  if(n GREATER 1)
+    list(GET parts 1 way)
+    set(name window_${window_case}_${way})
+    set(environment "DEMO_PRESENT=${way}")
+  endif()
   if(DEMO_SANITIZE)
     # At exit SDL's D-Bus connection and Mesa's driver, unloaded by then so that their stacks
     # cannot be told apart, leave a few small blocks; memory errors and undefined behaviour are
     # still fatal.
-    set_tests_properties(window_${window_case} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+    list(APPEND environment "ASAN_OPTIONS=detect_leaks=0")
   endif()
+  add_test(NAME ${name}
+    COMMAND ${window_dir}/window_test.sh ${window_case}
+            $<TARGET_FILE:demo> $<TARGET_FILE:window-frame-match> ${window_close})
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
+                       ENVIRONMENT "${environment}")
 endforeach()
 
-add_executable(window-pacing ${window_dir}/pacing.cpp)
-target_link_libraries(window-pacing PRIVATE host_window demo_core)
-
-# The host's per-frame steps (needs a display to run, e.g. under xvfb-run).
-if(DEMO_BUILD_BENCH)
-  find_package(benchmark QUIET)
-  if(benchmark_FOUND)
-    add_executable(window_bench ${window_dir}/window_bench.cpp)
-    target_link_libraries(window_bench PRIVATE host_window host_headless benchmark::benchmark)
-  endif()
-endif()
+add_test(NAME window_arguments
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/cli/window_args.sh $<TARGET_FILE:demo> ${PROJECT_VERSION})

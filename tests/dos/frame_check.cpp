@@ -66,8 +66,8 @@ void keep_mismatch(const std::string& out_dir, const std::string& capture_path,
     namespace fs = std::filesystem;
     const std::string stem = fs::path(capture_path).stem().string();
     const std::string kept = out_dir + "/" + stem + "-dosbox.png";
-    const std::string model = out_dir + "/" + stem + "-model-frame-" +
-                              std::to_string(nearest_number) + ".png";
+    const std::string model =
+        out_dir + "/" + stem + "-model-frame-" + std::to_string(nearest_number) + ".png";
     const std::string diff = out_dir + "/" + stem + "-difference.png";
     std::error_code ec;
     fs::copy_file(capture_path, kept, fs::copy_options::overwrite_existing, ec);
@@ -110,8 +110,7 @@ int main(int argc, char** argv)
         }
         if (capture.width != model::screen_width || capture.height != model::screen_height) {
             std::fprintf(stderr, "%s: %dx%d, not the demo's %dx%d mode\n", path.c_str(),
-                         capture.width, capture.height, model::screen_width,
-                         model::screen_height);
+                         capture.width, capture.height, model::screen_width, model::screen_height);
             all_match = false;
             continue;
         }

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "machine/model/pc.hpp"
-#include "support/recorder.hpp"
 #include "machine/model/virtual_clock.hpp"
+#include "support/recorder.hpp"
 
 namespace testing_support {
 

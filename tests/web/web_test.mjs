@@ -372,6 +372,10 @@ const cases = {
   },
 };
 
+// The inspector panel's cases, with the same page and helpers.
+const inspectorCases = (await import(path.join(here, 'inspector_cases.mjs'))).default;
+Object.assign(cases, inspectorCases({ page, open, check, capture, work }));
+
 let failed = 0;
 // WEB_CASE=text runs only the cases whose names contain the text.
 const only = process.env.WEB_CASE || '';

@@ -21,10 +21,11 @@ unavailable() {
 command -v em++ >/dev/null || unavailable "em++ not found (Debian's emscripten)"
 [ -x /usr/bin/chromium ] || unavailable "/usr/bin/chromium not found"
 command -v node >/dev/null || unavailable "node not found"
-if [ ! -f "$here/node_modules/playwright-core/package.json" ]; then
+if [ ! -f "$here/node_modules/playwright-core/package.json" ] ||
+   [ ! -f "$here/node_modules/fast-png/package.json" ]; then
   command -v npm >/dev/null || unavailable "npm not found"
   (cd "$here" && npm ci --no-audit --no-fund --loglevel=error) ||
-    unavailable "playwright-core could not be installed from npm"
+    unavailable "the npm packages could not be installed"
 fi
 
 WEB_BUILD_DIR="$work/build" "$root/scripts/web.sh" build "$work/site"

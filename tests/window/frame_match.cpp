@@ -50,7 +50,7 @@ uint8_t component(uint32_t pixel, uint32_t mask)
     return static_cast<uint8_t>(((pixel & mask) >> shift) * 255u / max);
 }
 
-// An X window dump (xwd) of a TrueColor or DirectColor window, Z pixmap format, 24 or 32 bits a
+// An X window dump (xwd) of a TrueColor or DirectColor window, Z pixmap format, 16, 24 or 32 bits a
 // pixel. The header is big-endian; pixels are in the dump's own byte order.
 bool read_xwd(const std::string& path, Image& image, std::string& error)
 {
@@ -69,10 +69,11 @@ bool read_xwd(const std::string& path, Image& image, std::string& error)
     const uint32_t byte_order = h[7], bits_per_pixel = h[11], bytes_per_line = h[12];
     const uint32_t visual_class = h[13], red_mask = h[14], green_mask = h[15], blue_mask = h[16];
     const uint32_t ncolors = h[19];
-    if (version != 7 || format != 2 || (bits_per_pixel != 24 && bits_per_pixel != 32) ||
-        (visual_class != 4 && visual_class != 5) || width == 0 || height == 0 ||
-        width > 16384 || height > 16384) {
-        error = path + ": not a 24/32-bit TrueColor Z pixmap window dump";
+    if (version != 7 || format != 2 ||
+        (bits_per_pixel != 16 && bits_per_pixel != 24 && bits_per_pixel != 32) ||
+        (visual_class != 4 && visual_class != 5) || width == 0 || height == 0 || width > 16384 ||
+        height > 16384) {
+        error = path + ": not a 16/24/32-bit TrueColor Z pixmap window dump";
         return false;
     }
     const std::size_t pixels_at = header_size + std::size_t{ncolors} * 12;
@@ -164,7 +165,8 @@ int main(int argc, char** argv)
     int tolerance = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--frames" && parse_int(i + 1 < argc ? argv[i + 1] : nullptr, 2, 100000, frames)) {
+        if (arg == "--frames" &&
+            parse_int(i + 1 < argc ? argv[i + 1] : nullptr, 2, 100000, frames)) {
             ++i;
         } else if (arg == "--tolerance" &&
                    parse_int(i + 1 < argc ? argv[i + 1] : nullptr, 0, 255, tolerance)) {
@@ -172,7 +174,8 @@ int main(int argc, char** argv)
         } else if (shot_path.empty() && !arg.empty() && arg[0] != '-') {
             shot_path = arg;
         } else {
-            std::fprintf(stderr, "usage: window-frame-match SHOT.xwd [--frames N] [--tolerance T]\n");
+            std::fprintf(stderr,
+                         "usage: window-frame-match SHOT.xwd [--frames N] [--tolerance T]\n");
             return 2;
         }
     }
@@ -193,15 +196,15 @@ int main(int argc, char** argv)
     long lit = 0;
     for (int y = 0; y < shot.height; ++y) {
         for (int x = 0; x < shot.width; ++x) {
-            const bool inside = x >= box.x - 1 && x < box.x + box.w + 1 && y >= box.y - 1 &&
-                                y < box.y + box.h + 1;
+            const bool inside =
+                x >= box.x - 1 && x < box.x + box.w + 1 && y >= box.y - 1 && y < box.y + box.h + 1;
             const uint8_t* p = at(x, y);
             lit += !inside && (p[0] | p[1] | p[2]) != 0 ? 1 : 0;
         }
     }
     if (lit != 0) {
-        std::printf("%ld pixels outside the %.1fx%.1f picture at (%.1f, %.1f) are not black\n",
-                    lit, box.w, box.h, box.x, box.y);
+        std::printf("%ld pixels outside the %.1fx%.1f picture at (%.1f, %.1f) are not black\n", lit,
+                    box.w, box.h, box.x, box.y);
         return 1;
     }
 
@@ -211,7 +214,8 @@ int main(int argc, char** argv)
     // The picture's corner and size may each be rounded either way to whole pixels.
     std::vector<Rect> rects;
     for (const int w : {static_cast<int>(std::floor(box.w)), static_cast<int>(std::ceil(box.w))}) {
-        for (const int h : {static_cast<int>(std::floor(box.h)), static_cast<int>(std::ceil(box.h))}) {
+        for (const int h :
+             {static_cast<int>(std::floor(box.h)), static_cast<int>(std::ceil(box.h))}) {
             for (const int x : {(shot.width - w) / 2, (shot.width - w + 1) / 2}) {
                 for (const int y : {(shot.height - h) / 2, (shot.height - h + 1) / 2}) {
                     const Rect r{x, y, w, h};
@@ -251,9 +255,10 @@ int main(int argc, char** argv)
     }
     samples = best_samples;
 
-    std::printf("no displayed frame matches: the closest, frame %zu, differs at %zu of 64000 "
-                "pixels (tolerance %d); see %s.samples.png and %s.closest.png\n",
-                best, best_misses, tolerance, shot_path.c_str(), shot_path.c_str());
+    std::printf(
+        "no displayed frame matches: the closest, frame %zu, differs at %zu of 64000 "
+        "pixels (tolerance %d); see %s.samples.png and %s.closest.png\n",
+        best, best_misses, tolerance, shot_path.c_str(), shot_path.c_str());
     std::vector<uint8_t> closest(model::frame_pixels * 3);
     if (best < shown.size()) {
         for (std::size_t p = 0; p < model::frame_pixels; ++p) {

@@ -1,9 +1,15 @@
 // The window host's arithmetic and key decisions: the real-time clock, where the picture goes,
-// the default window, and what each key press means.
+// the default window, the picture scaled on the CPU, and what each key press means.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "host/rgba.hpp"
+#include "host/window/cpu_scale.hpp"
 
 #include "host/window/keys.hpp"
 #include "host/window/layout.hpp"
@@ -22,10 +28,10 @@ TEST(WindowClock, WholeSecondsAreExactAndNeverDrift)
     };
     const Case cases[] = {
         {0, 0},
-        {39, 0},                                    // one dot is 39.72 ns
+        {39, 0},  // one dot is 39.72 ns
         {40, 1},
-        {1'000'000'000, 25'175'000},                // one second
-        {3'600'000'000'000, 90'630'000'000},        // one hour
+        {1'000'000'000, 25'175'000},                  // one second
+        {3'600'000'000'000, 90'630'000'000},          // one hour
         {2'592'000'000'000'000, 65'253'600'000'000},  // thirty days, still exact
     };
     for (const Case& c : cases) {
@@ -63,10 +69,10 @@ TEST(WindowLayout, PictureIsTheLargestCentred4To3WithWholeNumberPrescale)
         bool direct;
     };
     const Case cases[] = {
-        {960, 720, 16384, {0, 0, 960, 720}, 3, 3, false},      // the default window
-        {1600, 1200, 16384, {0, 0, 1600, 1200}, 5, 6, true},   // 5:6 pixels exactly
-        {1000, 500, 16384, {166, 0, 667, 500}, 2, 2, false},   // bars left and right
-        {700, 900, 16384, {0, 187, 700, 525}, 2, 2, false},    // bars above and below
+        {960, 720, 16384, {0, 0, 960, 720}, 3, 3, false},     // the default window
+        {1600, 1200, 16384, {0, 0, 1600, 1200}, 5, 6, true},  // 5:6 pixels exactly
+        {1000, 500, 16384, {166, 0, 667, 500}, 2, 2, false},  // bars left and right
+        {700, 900, 16384, {0, 187, 700, 525}, 2, 2, false},   // bars above and below
         {1920, 1080, 16384, {240, 0, 1440, 1080}, 4, 5, false},
         {640, 400, 16384, {53, 0, 533, 400}, 1, 2, false},
         {320, 240, 16384, {0, 0, 320, 240}, 1, 1, false},
@@ -94,8 +100,8 @@ TEST(WindowLayout, EverySizeKeepsThePictureInsideAtFourToThree)
             const window::Layout l = window::fit(w, h);
             const window::Rect& t = l.target;
             ASSERT_TRUE(t.x >= 0 && t.y >= 0 && t.x + t.w <= w && t.y + t.h <= h) << w << "x" << h;
-            ASSERT_TRUE(t.w == w || t.h == h) << w << "x" << h;  // touches two sides
-            ASSERT_LE(std::abs(t.w * 3 - t.h * 4), 4) << w << "x" << h;  // 4:3 within a pixel
+            ASSERT_TRUE(t.w == w || t.h == h) << w << "x" << h;            // touches two sides
+            ASSERT_LE(std::abs(t.w * 3 - t.h * 4), 4) << w << "x" << h;    // 4:3 within a pixel
             ASSERT_LE(std::abs((w - t.w) - 2 * t.x), 1) << w << "x" << h;  // centred
             ASSERT_LE(std::abs((h - t.h) - 2 * t.y), 1) << w << "x" << h;
             // The fit enlarges the pre-scaled picture by less than 2, or shrinks a pre-scale of 1.
@@ -122,6 +128,200 @@ TEST(WindowLayout, DefaultWindowTakesAtMostThreeQuartersOfTheDesktop)
     }
 }
 
+// The CPU's picture against the two passes it stands for, computed the plain way: a nearest
+// pre-scale by whole numbers into an image of its own, then a bilinear sample of that image at
+// each output pixel's centre, with texel centres at half pixels and the edges clamped.
+TEST(WindowCpuScale, MatchesNearestPrescaleThenLinearFit)
+{
+    std::mt19937 random(7);
+    std::vector<uint8_t> indices(model::frame_pixels);
+    for (uint8_t& i : indices) {
+        i = static_cast<uint8_t>(random());
+    }
+    model::DacEntry dac[256];
+    for (model::DacEntry& e : dac) {
+        e = model::DacEntry{static_cast<uint8_t>(random() % 64),
+                            static_cast<uint8_t>(random() % 64),
+                            static_cast<uint8_t>(random() % 64)};
+    }
+    // Red in the low byte and blue in the third, as a little-endian RGBA32 surface stores them,
+    // and an alpha byte that must stay opaque.
+    const window::PixelFormat format{0, 8, 16, 0xFF000000u};
+    window::Palette palette;
+    window::make_palette(dac, format, palette);
+    EXPECT_EQ(palette[0], 0xFF000000u | rgba::widen6(dac[0].r) |
+                              uint32_t{rgba::widen6(dac[0].g)} << 8 |
+                              uint32_t{rgba::widen6(dac[0].b)} << 16);
+
+    const int sizes[][2] = {{960, 720}, {1600, 1200}, {1000, 500}, {700, 900}, {1920, 1080},
+                            {641, 401}, {320, 240},   {100, 50},   {3, 2},     {1283, 961}};
+    window::CpuScaler scaler;
+    for (const auto& size : sizes) {
+        const int out_w = size[0];
+        const int out_h = size[1];
+        SCOPED_TRACE(testing::Message() << out_w << "x" << out_h);
+        const window::Layout l = window::fit(out_w, out_h);
+        const int pw = window::source_width * l.scale_x;
+        const int ph = window::source_height * l.scale_y;
+        const auto pre = [&](int x, int y, int c) {  // the pre-scaled image, 8-bit channel c
+            x = std::clamp(x, 0, pw - 1);
+            y = std::clamp(y, 0, ph - 1);
+            const uint8_t i =
+                indices[static_cast<std::size_t>(y / l.scale_y) * 320 + x / l.scale_x];
+            return double((palette[i] >> (8 * c)) & 0xFF);
+        };
+        const int pitch_pixels = out_w + 3;  // rows padded, as a framebuffer's may be
+        const uint32_t untouched = 0x12345678u;
+        std::vector<uint32_t> image(static_cast<std::size_t>(pitch_pixels) * out_h, untouched);
+        scaler.set_layout(l);
+        scaler.draw(indices.data(), palette, reinterpret_cast<uint8_t*>(image.data()),
+                    pitch_pixels * 4);
+        int worst = 0;
+        long outside = 0;
+        for (int y = 0; y < out_h; ++y) {
+            for (int x = 0; x < pitch_pixels; ++x) {
+                const uint32_t got = image[static_cast<std::size_t>(y) * pitch_pixels + x];
+                const window::Rect& t = l.target;
+                if (x < t.x || x >= t.x + t.w || y < t.y || y >= t.y + t.h) {
+                    outside += got != untouched ? 1 : 0;
+                    continue;
+                }
+                const double u = (x - t.x + 0.5) * pw / t.w - 0.5;
+                const double v = (y - t.y + 0.5) * ph / t.h - 0.5;
+                const int u0 = static_cast<int>(std::floor(u));
+                const int v0 = static_cast<int>(std::floor(v));
+                const double fu = u - u0;
+                const double fv = v - v0;
+                for (int c = 0; c < 4; ++c) {
+                    const double want =
+                        (pre(u0, v0, c) * (1 - fu) + pre(u0 + 1, v0, c) * fu) * (1 - fv) +
+                        (pre(u0, v0 + 1, c) * (1 - fu) + pre(u0 + 1, v0 + 1, c) * fu) * fv;
+                    const int have = static_cast<int>((got >> (8 * c)) & 0xFF);
+                    worst = std::max(worst, static_cast<int>(std::lround(std::abs(have - want))));
+                }
+            }
+        }
+        EXPECT_LE(worst, 2);  // 8-bit weights, rounded across and then down
+        EXPECT_EQ(outside, 0) << "pixels written outside the picture";
+    }
+}
+
+// Drawing over the previous frame redraws just the rows that changed, and leaves exactly what a
+// fresh draw of the new frame would.
+TEST(WindowCpuScale, RedrawsOnlyWhatChangedAndMatchesAFreshDraw)
+{
+    std::mt19937 random(11);
+    std::vector<uint8_t> first(model::frame_pixels);
+    for (uint8_t& i : first) {
+        i = static_cast<uint8_t>(random());
+    }
+    window::Palette palette;
+    for (uint32_t& p : palette) {
+        p = static_cast<uint32_t>(random()) | 0xFF000000u;
+    }
+    window::Palette other;
+    std::copy(std::begin(palette), std::end(palette), std::begin(other));
+    other[first[5 * 320 + 7]] ^= 0x00010000u;  // one entry in use, one level of one channel
+
+    struct Change {
+        const char* what;
+        int first_row, rows;  // source rows changed (rows 0: none)
+        bool new_palette;
+        int drawn_first, drawn_end;  // output rows drawn at 960x720
+    };
+    // 200 lines pre-scaled to 600, fitted to 720 rows: row y samples (y + 0.5) / 1.2 - 0.5, and
+    // depends on line j when that lies between 3j - 1 and 3j + 3 (the ends blend with the
+    // neighbours): rows 1.2 (3j - 0.5) - 0.5 up to 1.2 (3j + 3.5) - 0.5.
+    const Change changes[] = {
+        {"nothing", 0, 0, false, 0, 0},
+        {"the top line", 0, 1, false, 0, 4},
+        {"the bottom line", 199, 1, false, 716, 720},
+        {"line 100", 100, 1, false, 359, 364},
+        {"lines 50-149", 50, 100, false, 179, 541},
+        {"one palette entry", 0, 0, true, 0, 720},
+    };
+    const int sizes[][2] = {{960, 720}, {777, 555}, {1920, 1080}, {400, 300}};
+    for (const auto& size : sizes) {
+        const window::Layout l = window::fit(size[0], size[1]);
+        const std::size_t pixels = static_cast<std::size_t>(size[0]) * size[1];
+        for (const Change& c : changes) {
+            SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1] << ", " << c.what);
+            std::vector<uint8_t> second = first;
+            for (int j = c.first_row; j < c.first_row + c.rows; ++j) {
+                second[static_cast<std::size_t>(j) * 320 +
+                       static_cast<std::size_t>(random() % 320)] ^= 0x40;
+            }
+            const window::Palette& now = c.new_palette ? other : palette;
+            window::CpuScaler incremental;
+            incremental.set_layout(l);
+            std::vector<uint32_t> image(pixels, 0);
+            auto* bytes = reinterpret_cast<uint8_t*>(image.data());
+            incremental.draw(first.data(), palette, bytes, size[0] * 4);
+            const window::CpuScaler::Rows rows =
+                incremental.draw(second.data(), now, bytes, size[0] * 4);
+
+            window::CpuScaler fresh;
+            fresh.set_layout(l);
+            std::vector<uint32_t> want(pixels, 0);
+            fresh.draw(second.data(), now, reinterpret_cast<uint8_t*>(want.data()), size[0] * 4);
+            EXPECT_TRUE(image == want);
+            if (size[0] == 960) {
+                EXPECT_EQ(rows.first, c.drawn_first);
+                EXPECT_EQ(rows.end, c.drawn_end);
+            }
+            // After invalidate() everything is drawn again, over whatever the image holds.
+            std::fill(image.begin(), image.end(), 0x55555555u);
+            incremental.invalidate();
+            const window::CpuScaler::Rows all =
+                incremental.draw(second.data(), now, bytes, size[0] * 4);
+            EXPECT_EQ(all.first, 0);
+            EXPECT_EQ(all.end, l.target.h);
+            for (std::size_t p = 0; p < pixels; ++p) {
+                const int x = static_cast<int>(p % static_cast<std::size_t>(size[0]));
+                const int y = static_cast<int>(p / static_cast<std::size_t>(size[0]));
+                const bool inside = x >= l.target.x && x < l.target.x + l.target.w &&
+                                    y >= l.target.y && y < l.target.y + l.target.h;
+                if (inside && image[p] != want[p]) {
+                    ADD_FAILURE() << "pixel " << x << "," << y << " after invalidate()";
+                    break;
+                }
+            }
+        }
+    }
+}
+
+TEST(WindowCpuScale, TapsBlendOnlyWhereASampleStraddlesTwoSourcePixels)
+{
+    // 200 lines pre-scaled by 3 and fitted to 720: the sample of row y is at (y + 0.5) * 600 /
+    // 720 - 0.5 pre-scaled rows; rows 0-2 of the output lie within source line 0 (clamped at the
+    // top), row 3 samples 2.417, between line 0's last pre-scaled row and line 1's first.
+    const std::vector<window::Tap> rows = window::fit_taps(200, 3, 720);
+    ASSERT_EQ(rows.size(), 720u);
+    const window::Tap want[] = {{0, 0}, {0, 0}, {0, 0}, {0, 106}, {1, 0}, {1, 0}, {1, 0}};
+    for (std::size_t y = 0; y < std::size(want); ++y) {
+        EXPECT_EQ(rows[y].source, want[y].source) << y;
+        EXPECT_EQ(rows[y].weight, want[y].weight) << y;
+    }
+    EXPECT_EQ(rows.back().source, 199);
+    EXPECT_EQ(rows.back().weight, 0);  // clamped at the bottom: never reads a line 200
+    // An exact multiple blends nothing.
+    for (const window::Tap& t : window::fit_taps(320, 5, 1600)) {
+        EXPECT_EQ(t.weight, 0);
+    }
+    // A fit by 1.2 covers each boundary between two source lines with one or two blended rows,
+    // and the rows run through the lines in order, none skipped.
+    std::vector<int> blended(200, 0);
+    for (std::size_t y = 1; y < rows.size(); ++y) {
+        ASSERT_LE(rows[y].source - rows[y - 1].source, 1) << y;
+        ASSERT_GE(rows[y].source, rows[y - 1].source) << y;
+        blended[rows[y].source] += rows[y].weight != 0 ? 1 : 0;
+    }
+    for (int line = 0; line < 199; ++line) {
+        EXPECT_TRUE(blended[line] == 1 || blended[line] == 2) << line << ": " << blended[line];
+    }
+    EXPECT_EQ(blended[199], 0);
+}
+
 TEST(WindowKeys, PressesCarryTheBiosCodeOfTheUsLayout)
 {
     struct Case {
@@ -134,11 +334,17 @@ TEST(WindowKeys, PressesCarryTheBiosCodeOfTheUsLayout)
         {SDL_SCANCODE_A, KMOD_LSHIFT, 0x1E41},
         {SDL_SCANCODE_A, KMOD_CAPS, 0x1E41},
         {SDL_SCANCODE_A, KMOD_RSHIFT | KMOD_CAPS, 0x1E61},
+        {SDL_SCANCODE_A, KMOD_RSHIFT, 0x1E41},
         {SDL_SCANCODE_C, KMOD_LCTRL, 0x2E03},  // Ctrl+C
-        {SDL_SCANCODE_X, KMOD_LALT, 0x2D00},   // Alt+X: the scan code alone
+        {SDL_SCANCODE_C, KMOD_RCTRL, 0x2E03},
+        {SDL_SCANCODE_X, KMOD_LALT, 0x2D00},  // Alt+X: the scan code alone
+        {SDL_SCANCODE_X, KMOD_RALT, 0x2D00},
+        {SDL_SCANCODE_X, KMOD_RALT | KMOD_LSHIFT, 0x2D00},
         {SDL_SCANCODE_Z, KMOD_NONE, 0x2C7A},
         {SDL_SCANCODE_1, KMOD_NONE, 0x0231},
         {SDL_SCANCODE_1, KMOD_LSHIFT, 0x0221},
+        {SDL_SCANCODE_1, KMOD_RSHIFT, 0x0221},
+        {SDL_SCANCODE_SLASH, KMOD_RSHIFT, 0x353F},
         {SDL_SCANCODE_0, KMOD_NONE, 0x0B30},
         {SDL_SCANCODE_SPACE, KMOD_NONE, 0x3920},
         {SDL_SCANCODE_RETURN, KMOD_NONE, 0x1C0D},
@@ -153,11 +359,26 @@ TEST(WindowKeys, PressesCarryTheBiosCodeOfTheUsLayout)
         {SDL_SCANCODE_F12, KMOD_NONE, 0x8600},
         {SDL_SCANCODE_UP, KMOD_NONE, 0x4800},
         {SDL_SCANCODE_DELETE, KMOD_NONE, 0x5300},
+        // The keypad, the right-hand twins of the main block's digits, Enter and operators.
         {SDL_SCANCODE_KP_7, KMOD_NUM, 0x4737},
-        {SDL_SCANCODE_KP_7, KMOD_NONE, 0x4700},  // Num Lock off: Home
+        {SDL_SCANCODE_KP_7, KMOD_NONE, 0x4700},               // Num Lock off: Home
+        {SDL_SCANCODE_KP_7, KMOD_NUM | KMOD_RSHIFT, 0x4700},  // Shift undoes Num Lock
+        {SDL_SCANCODE_KP_1, KMOD_NUM, 0x4F31},
+        {SDL_SCANCODE_KP_1, KMOD_NUM | KMOD_LSHIFT, 0x4F00},
+        {SDL_SCANCODE_KP_0, KMOD_NUM, 0x5230},
+        {SDL_SCANCODE_KP_0, KMOD_NONE, 0x5200},  // Ins
+        {SDL_SCANCODE_KP_5, KMOD_NUM, 0x4C35},
+        {SDL_SCANCODE_KP_9, KMOD_NUM, 0x4939},
         {SDL_SCANCODE_KP_PERIOD, KMOD_NUM, 0x532E},
+        {SDL_SCANCODE_KP_PERIOD, KMOD_NONE, 0x5300},  // Del
         {SDL_SCANCODE_KP_ENTER, KMOD_NONE, 0x1C0D},
+        {SDL_SCANCODE_KP_ENTER, KMOD_RCTRL, 0x1C0D},
         {SDL_SCANCODE_KP_PLUS, KMOD_NONE, 0x4E2B},
+        {SDL_SCANCODE_KP_MINUS, KMOD_NONE, 0x4A2D},
+        {SDL_SCANCODE_KP_MULTIPLY, KMOD_NONE, 0x372A},
+        {SDL_SCANCODE_KP_DIVIDE, KMOD_NONE, 0x352F},
+        {SDL_SCANCODE_KP_DIVIDE, KMOD_RSHIFT, 0x352F},  // no shifted character
+        {SDL_SCANCODE_KP_7, KMOD_NUM | KMOD_RALT, 0x4700},
         {SDL_SCANCODE_NONUSBACKSLASH, KMOD_NONE, 0x565C},
         {SDL_SCANCODE_PRINTSCREEN, KMOD_NONE, 0x0000},  // ends the demo, stores no code
         {SDL_SCANCODE_AUDIOPLAY, KMOD_NONE, 0x0000},    // not on a PC keyboard
@@ -184,20 +405,32 @@ TEST(WindowKeys, HostKeysToggleOnceAndModifiersAloneDoNothing)
         {SDL_SCANCODE_F11, KMOD_NONE, true, window::KeyUse::ignore},
         {SDL_SCANCODE_F11, KMOD_LSHIFT, false, window::KeyUse::toggle_fullscreen},
         {SDL_SCANCODE_RETURN, KMOD_LALT, false, window::KeyUse::toggle_fullscreen},
+        {SDL_SCANCODE_RETURN, KMOD_RALT, false, window::KeyUse::toggle_fullscreen},
+        {SDL_SCANCODE_RETURN, KMOD_LALT, true, window::KeyUse::ignore},
         {SDL_SCANCODE_RETURN, KMOD_RALT, true, window::KeyUse::ignore},
+        {SDL_SCANCODE_KP_ENTER, KMOD_LALT, false, window::KeyUse::toggle_fullscreen},
         {SDL_SCANCODE_KP_ENTER, KMOD_RALT, false, window::KeyUse::toggle_fullscreen},
+        {SDL_SCANCODE_KP_ENTER, KMOD_RALT, true, window::KeyUse::ignore},
         {SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, false, window::KeyUse::ignore},
         {SDL_SCANCODE_RSHIFT, KMOD_RSHIFT, true, window::KeyUse::ignore},
         {SDL_SCANCODE_LCTRL, KMOD_LCTRL, false, window::KeyUse::ignore},
         {SDL_SCANCODE_RCTRL, KMOD_RCTRL, false, window::KeyUse::ignore},
         {SDL_SCANCODE_LALT, KMOD_LALT, false, window::KeyUse::ignore},
         {SDL_SCANCODE_RALT, KMOD_RALT, false, window::KeyUse::ignore},
+        {SDL_SCANCODE_LALT, KMOD_LALT, true, window::KeyUse::ignore},
+        {SDL_SCANCODE_RALT, KMOD_RALT, true, window::KeyUse::ignore},
+        {SDL_SCANCODE_RCTRL, KMOD_RCTRL | KMOD_RSHIFT, false, window::KeyUse::ignore},
         {SDL_SCANCODE_LGUI, KMOD_LGUI, false, window::KeyUse::ignore},
+        {SDL_SCANCODE_RGUI, KMOD_RGUI, false, window::KeyUse::ignore},
         {SDL_SCANCODE_MODE, KMOD_MODE, false, window::KeyUse::ignore},
         {SDL_SCANCODE_CAPSLOCK, KMOD_NONE, false, window::KeyUse::ignore},
         {SDL_SCANCODE_NUMLOCKCLEAR, KMOD_NONE, false, window::KeyUse::ignore},
         {SDL_SCANCODE_SCROLLLOCK, KMOD_NONE, false, window::KeyUse::ignore},
         {SDL_SCANCODE_RETURN, KMOD_LCTRL, false, window::KeyUse::press},  // not the host's
+        {SDL_SCANCODE_KP_ENTER, KMOD_RCTRL, false, window::KeyUse::press},
+        {SDL_SCANCODE_KP_ENTER, KMOD_NONE, false, window::KeyUse::press},
+        {SDL_SCANCODE_F12, KMOD_NONE, false, window::KeyUse::press},          // F11's neighbour
+        {SDL_SCANCODE_APPLICATION, KMOD_NONE, false, window::KeyUse::press},  // the menu key
     };
     for (const Case& c : cases) {
         EXPECT_EQ(window::decide_key(c.key, c.mod, c.repeat).use, c.use)

@@ -1,6 +1,7 @@
 // window-pacing: runs the demo in the window host for a while and reports how the retraces kept
 // time and what each frame cost the host.
-//   window-pacing [--seconds S]    (default 60; the first second is left out as warm-up)
+//   window-pacing [--seconds S] [--present gpu|cpu]
+// (default 60 s, the first second left out as warm-up; the way chosen as the demo chooses it)
 // Per retrace it records when the host was handed the frame against the frame's own time, and
 // times the conversion, the upload and the presentation one by one. Then it presses a key, so the
 // demo ends as it always does, and prints:
@@ -13,16 +14,16 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
+#include "cpu_time.hpp"
 #include "demo/demo.hpp"
 #include "host/window/keys.hpp"
 #include "host/window/timing.hpp"
-#include "cpu_time.hpp"
 #include "host/window/window_host.hpp"
 
 namespace {
@@ -46,6 +47,7 @@ struct Sample {
 
 class TimedHost : public window::WindowHost {
 public:
+    using WindowHost::WindowHost;
     uint64_t warm_frames = 0;
     uint64_t last_frame = 0;
     uint64_t cpu_at_warm = 0;
@@ -78,8 +80,8 @@ public:
         }
         if (frame.number >= warm_frames && frame.number <= last_frame) {
             const int64_t due = static_cast<int64_t>(window::ns_until_dots(frame.time));
-            samples.push_back(
-                Sample{frame.number, arrived, static_cast<int64_t>(arrived) - due, t1 - t0, t2 - t1, t3 - t2});
+            samples.push_back(Sample{frame.number, arrived, static_cast<int64_t>(arrived) - due,
+                                     t1 - t0, t2 - t1, t3 - t2});
         }
         if (frame.number >= last_frame && cpu_at_end == 0) {
             cpu_at_end = cpu_ns();
@@ -95,7 +97,8 @@ double percentile(std::vector<double> values, double p)
         return 0;
     }
     std::sort(values.begin(), values.end());
-    const auto at = static_cast<std::size_t>(p / 100.0 * static_cast<double>(values.size() - 1) + 0.5);
+    const auto at =
+        static_cast<std::size_t>(p / 100.0 * static_cast<double>(values.size() - 1) + 0.5);
     return values[std::min(at, values.size() - 1)];
 }
 
@@ -113,11 +116,18 @@ double mean(const std::vector<double>& values)
 int main(int argc, char** argv)
 {
     double seconds = 60;
-    if (argc == 3 && std::string(argv[1]) == "--seconds" && std::atof(argv[2]) >= 1) {
-        seconds = std::atof(argv[2]);
-    } else if (argc != 1) {
-        std::fprintf(stderr, "usage: window-pacing [--seconds S]\n");
-        return 2;
+    window::Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--seconds" && i + 1 < argc && std::atof(argv[i + 1]) >= 1) {
+            seconds = std::atof(argv[++i]);
+        } else if (arg == "--present" && i + 1 < argc &&
+                   (std::string(argv[i + 1]) == "gpu" || std::string(argv[i + 1]) == "cpu")) {
+            options.way = std::string(argv[++i]) == "gpu" ? window::Way::gpu : window::Way::cpu;
+        } else {
+            std::fprintf(stderr, "usage: window-pacing [--seconds S] [--present gpu|cpu]\n");
+            return 2;
+        }
     }
     window::install_stop_signals();
     std::string error;
@@ -125,12 +135,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "window-pacing: %s\n", error.c_str());
         return 1;
     }
-    const double frame_ns = 1e9 * static_cast<double>(model::dots_per_frame) /
-                            static_cast<double>(model::dot_clock_hz);
+    const double frame_ns =
+        1e9 * static_cast<double>(model::dots_per_frame) / static_cast<double>(model::dot_clock_hz);
     std::string renderer;
     int out_w = 0;
     int out_h = 0;
-    TimedHost host;
+    TimedHost host(options);
     host.warm_frames = 70;
     host.last_frame = host.warm_frames + static_cast<uint64_t>(seconds * 1e9 / frame_ns + 0.5);
     model::reset(&host);
@@ -138,7 +148,7 @@ int main(int argc, char** argv)
     model::reset(nullptr);
     if (host.has_window()) {
         renderer = host.renderer_name();
-        SDL_GetRendererOutputSize(SDL_GetRenderer(host.sdl_window()), &out_w, &out_h);
+        host.output_size(out_w, out_h);
     }
     const std::vector<Sample>& s = host.samples;
     if (s.size() < 2) {
@@ -173,18 +183,19 @@ int main(int argc, char** argv)
                 100.0 * static_cast<double>(late) / static_cast<double>(retraces));
     std::printf("lateness ms: median %.3f, p99 %.3f, max %.3f\n", percentile(late_ms, 50),
                 percentile(late_ms, 99), percentile(late_ms, 100));
-    std::printf("per frame us: convert %.1f (p99 %.1f), upload %.1f (p99 %.1f), "
-                "present %.1f (p99 %.1f)\n",
-                mean(convert_us), percentile(convert_us, 99), mean(upload_us),
-                percentile(upload_us, 99), mean(present_us), percentile(present_us, 99));
+    std::printf(
+        "per frame us: convert %.1f (p99 %.1f), upload %.1f (p99 %.1f), "
+        "present %.1f (p99 %.1f)\n",
+        mean(convert_us), percentile(convert_us, 99), mean(upload_us), percentile(upload_us, 99),
+        mean(present_us), percentile(present_us, 99));
     const double share = 1e9 * measured_s / 100.0;  // ns of CPU in 1% of a core
     std::printf("CPU %.1f%% of a core, all threads\n",
                 static_cast<double>(host.cpu_at_end - host.cpu_at_warm) / share);
     const uint64_t thread = host.thread_at_end - host.thread_at_warm;
-    std::printf("main thread %.2f%% of a core: presenting %.2f%%, the rest (machine, demo, "
-                "conversion, upload, events) %.2f%%\n",
-                static_cast<double>(thread) / share,
-                static_cast<double>(host.thread_in_present) / share,
-                static_cast<double>(thread - host.thread_in_present) / share);
+    std::printf(
+        "main thread %.2f%% of a core: presenting %.2f%%, the rest (machine, demo, "
+        "conversion, upload, events) %.2f%%\n",
+        static_cast<double>(thread) / share, static_cast<double>(host.thread_in_present) / share,
+        static_cast<double>(thread - host.thread_in_present) / share);
     return 0;
 }

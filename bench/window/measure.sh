@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Measures the window program on a virtual X server (not a test: it prints figures).
+#   bench/window/measure.sh BUILD_DIR [SECONDS] [REPEATS] [PACING_SECONDS]
+#   (defaults: 10 s a measurement, 3 repeats, 60 s of pacing; PACING_SECONDS 0 leaves it out)
+# For each size (960x720 and 1280x960 windows, 1920x1080 fullscreen): once the demo as it chooses
+# its way by itself (it says which with --verbose), then in turns, REPEATS times:
+#   - bare-sdl: a program that only clears and presents a window of that size at 70.086 Hz, the
+#     floor of what showing anything costs;
+#   - the demo, presenting on the CPU way and on the GPU way (SDL's renderer; on Xvfb that is
+#     Mesa's software rasterizer);
+# each one's CPU over SECONDS after a warm-up second, with the X server's CPU over the same
+# seconds, as a share of one core. Prints each run, then per size the medians and the ratio of
+# program + X server against bare-sdl + X server. Then window-pacing on each way.
+set -eu
+build=$(cd "$1" && pwd)
+seconds=${2:-10}
+repeats=${3:-3}
+pacing=${4:-60}
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../../scripts/xvfb.sh
+. "$here/../../scripts/xvfb.sh"
+work=$(mktemp -d)
+pid=
+wm_pid=
+cleanup() {
+  for p in $pid $wm_pid; do
+    kill -KILL "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
+  xvfb_stop || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+hz=$(getconf CLK_TCK)
+demo=$build/host/window/demo
+bare=$build/bench/window/bare-sdl
+
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+# run_one LABEL TITLE W H FULLSCREEN COMMAND...: CPU shares of the command and of the X server.
+run_one() {
+  local label=$1 title=$2 w=$3 h=$4 full=$5
+  shift 5
+  "$@" >/dev/null 2>"$work/err" &
+  pid=$!
+  local window= _
+  # (A search can fail on a window that goes away meanwhile, such as the previous program's.)
+  for _ in 1 2 3; do
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" 2>/dev/null |
+      head -n 1) && [ -n "$window" ] && break
+  done
+  [ -n "$window" ] || { echo "no window for $label: $(head -c 300 "$work/err")" >&2; exit 1; }
+  if [ "$full" = no ]; then
+    xdotool windowsize "$window" "$w" "$h"
+  fi
+  sleep 1  # warm-up
+  local geometry a x b y
+  geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
+  a=$(ticks "$pid")
+  x=$(ticks "$xvfb_pid")
+  sleep "$seconds"
+  b=$(ticks "$pid")
+  y=$(ticks "$xvfb_pid")
+  kill -TERM "$pid"
+  wait "$pid" || true
+  pid=
+  awk -v p=$((b - a)) -v x=$((y - x)) -v hz="$hz" -v s="$seconds" -v l="$label" -v g="$geometry" \
+    'BEGIN { printf "%s %s %.2f %.2f\n", l, g, 100 * p / hz / s, 100 * x / hz / s }' |
+    tee -a "$work/runs"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+summary() {
+  local size=$1
+  echo "-- $size: medians of $repeats runs, % of one core (program, X server, both)"
+  for label in bare cpu gpu; do
+    local p x
+    p=$(awk -v l="$label" '$1 == l { print $3 }' "$work/runs" | median)
+    x=$(awk -v l="$label" '$1 == l { print $4 }' "$work/runs" | median)
+    awk -v l="$label" -v p="$p" -v x="$x" 'BEGIN { printf "   %-4s %6.2f %6.2f %6.2f\n", l, p, x, p + x }'
+    echo "$label $(awk -v p="$p" -v x="$x" 'BEGIN { print p + x }')" >>"$work/totals"
+  done
+  awk '{ t[$1] = $2 } END { printf "   ratio to bare (program + X server): cpu %.2f, gpu %.2f\n", t["cpu"] / t["bare"], t["gpu"] / t["bare"] }' "$work/totals"
+}
+
+measure_size() {  # measure_size SCREEN W H FULLSCREEN(yes|no)
+  local screen=$1 w=$2 h=$3 full=$4
+  xvfb_start "$screen" "$work"
+  local fs=()
+  if [ "$full" = yes ]; then
+    openbox --sm-disable >"$work/wm.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 100); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+      sleep 0.1
+    done
+    fs=(--fullscreen)
+  fi
+  : >"$work/runs"
+  : >"$work/totals"
+  echo "== ${w}x${h}$([ "$full" = yes ] && echo " fullscreen") on Xvfb $screen ($DISPLAY)"
+  local auto
+  run_one auto Vorrendalquiniseth "$w" "$h" "$full" "$demo" --verbose "${fs[@]}"
+  auto=$(cat "$work/err")
+  echo "   the automatic choice: ${auto#demo: }"
+  for _ in $(seq "$repeats"); do
+    run_one bare bare-sdl "$w" "$h" "$full" "$bare" --size "${w}x$h" "${fs[@]}" --seconds 100000
+    run_one cpu Vorrendalquiniseth "$w" "$h" "$full" "$demo" --present cpu "${fs[@]}"
+    run_one gpu Vorrendalquiniseth "$w" "$h" "$full" "$demo" --present gpu "${fs[@]}"
+  done
+  summary "${w}x${h}"
+  if [ -n "$wm_pid" ]; then
+    kill "$wm_pid" 2>/dev/null || true
+    wait "$wm_pid" 2>/dev/null || true
+    wm_pid=
+  fi
+  xvfb_stop || true
+}
+
+echo "$(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), LP_NUM_THREADS=${LP_NUM_THREADS-unset}"
+measure_size 1280x1024x24 960 720 no
+measure_size 1920x1200x24 1280 960 no
+measure_size 1920x1080x24 1920 1080 yes
+
+if [ "$pacing" != 0 ]; then
+  xvfb_start 1280x1024x24 "$work"
+  for way in cpu gpu; do
+    echo "== pacing over $pacing s, $way way, default window"
+    "$build/bench/window/window-pacing" --seconds "$pacing" --present "$way" | grep -v '^Vorrendalquiniseth'
+  done
+  xvfb_stop || true
+fi

@@ -1,0 +1,282 @@
+// The page's inspector: one Inspector on the page's machine, attached to the web host while the
+// panel is open, and the C functions the panel's script (inspector.js) calls. Pictures come
+// back as pointers into the module's memory, everything else as JSON text.
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "host/rgba.hpp"
+#include "host/web/inspector.hpp"
+#include "host/web/web_host.hpp"
+
+namespace web_inspector {
+namespace {
+
+inspector::Inspector the_inspector([] { return web::host().time(); });
+
+// Passes the host's frames and restarts to the inspector while it is open; closed, the host
+// has no observer and the model no trace.
+class Watch final : public web::Observer {
+public:
+    void on_run_start() override { the_inspector.restart(); }
+    void on_frame(const model::Frame& frame, int64_t flip, bool /*flipped*/) override
+    {
+        the_inspector.on_frame(frame, static_cast<uint64_t>(std::max<int64_t>(flip, 0)));
+    }
+};
+Watch watch;
+
+std::array<uint8_t, model::frame_pixels> picture;
+std::array<uint32_t, 256> colours;
+std::string text;
+
+class Json {
+public:
+    Json& key(const char* name)
+    {
+        comma();
+        quote(name);
+        out_ += ':';
+        fresh_ = true;
+        return *this;
+    }
+    Json& number(uint64_t v)
+    {
+        comma();
+        out_ += inspector::decimal(v);
+        return *this;
+    }
+    Json& integer(int v)
+    {
+        comma();
+        if (v < 0) {
+            out_ += '-';
+        }
+        out_ += inspector::decimal(static_cast<uint64_t>(v < 0 ? -static_cast<int64_t>(v) : v));
+        return *this;
+    }
+    Json& boolean(bool v)
+    {
+        comma();
+        out_ += v ? "true" : "false";
+        return *this;
+    }
+    Json& string(const std::string& s)
+    {
+        comma();
+        quote(s);
+        return *this;
+    }
+    Json& open(char bracket)
+    {
+        comma();
+        out_ += bracket;
+        fresh_ = true;
+        return *this;
+    }
+    Json& close(char bracket)
+    {
+        out_ += bracket;
+        fresh_ = false;
+        return *this;
+    }
+    std::string take() { return std::move(out_); }
+
+private:
+    void comma()
+    {
+        if (!fresh_) {
+            out_ += ',';
+        }
+        fresh_ = false;
+    }
+    void quote(const std::string& s)
+    {
+        out_ += '"';
+        for (const char c : s) {
+            if (c == '"' || c == '\\') {
+                out_ += '\\';
+                out_ += c;
+            } else if (static_cast<unsigned char>(c) < 0x20) {
+                out_ += "\\u00";
+                out_ += "0123456789abcdef"[(c >> 4) & 0xF];
+                out_ += "0123456789abcdef"[c & 0xF];
+            } else {
+                out_ += c;
+            }
+        }
+        out_ += '"';
+    }
+    std::string out_;
+    bool fresh_ = true;
+};
+
+// Video memory to show: the machine's, or the replay of the last pass.
+const uint8_t* source(int replayed)
+{
+    if (replayed != 0) {
+        const std::vector<uint8_t>& vram = the_inspector.replay(the_inspector.replayed_spans());
+        if (!vram.empty()) {
+            return vram.data();
+        }
+    }
+    return model::vram();
+}
+
+uint16_t page_offset(int page)
+{
+    return inspector::page_offsets[page == 0 ? 0 : 1];
+}
+
+}  // namespace
+
+}  // namespace web_inspector
+
+using web_inspector::Json;
+using web_inspector::the_inspector;
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void inspector_open()
+{
+    web::host().set_observer(&web_inspector::watch);
+    the_inspector.open();
+}
+
+EMSCRIPTEN_KEEPALIVE void inspector_close()
+{
+    the_inspector.close();
+    web::host().set_observer(nullptr);
+}
+
+// Page 0 (0x0000) or 1 (0x4000) as 64,000 palette indices; `replayed`: from the replay.
+EMSCRIPTEN_KEEPALIVE const uint8_t* inspector_page(int page, int replayed)
+{
+    inspector::page_picture(web_inspector::source(replayed), web_inspector::page_offset(page),
+                            web_inspector::picture.data());
+    return web_inspector::picture.data();
+}
+
+// Plane 0 to 3 of a page as 80x200 bytes.
+EMSCRIPTEN_KEEPALIVE const uint8_t* inspector_plane(int page, int plane, int replayed)
+{
+    inspector::plane_picture(web_inspector::source(replayed), web_inspector::page_offset(page),
+                             plane & 3, web_inspector::picture.data());
+    return web_inspector::picture.data();
+}
+
+// The DAC: 256 entries of three 6-bit levels.
+EMSCRIPTEN_KEEPALIVE const model::DacEntry* inspector_dac()
+{
+    return model::dac();
+}
+
+// The DAC as 256 RGBA pixels, widened as every picture of the project widens it.
+EMSCRIPTEN_KEEPALIVE const uint32_t* inspector_colours()
+{
+    web_inspector::colours = rgba::table(model::dac());
+    return web_inspector::colours.data();
+}
+
+// Byte position and plane of pixel (x, y) of a page, as position * 4 + plane.
+EMSCRIPTEN_KEEPALIVE uint32_t inspector_place(int page, int x, int y)
+{
+    const inspector::PixelPlace p = inspector::place(web_inspector::page_offset(page), x, y);
+    return 4u * p.position + static_cast<uint32_t>(p.plane);
+}
+
+// Start address latched at the last retrace: the page the display shows.
+EMSCRIPTEN_KEEPALIVE int inspector_shown_page()
+{
+    return inspector::page_of(model::latched_start());
+}
+
+EMSCRIPTEN_KEEPALIVE const char* inspector_registers()
+{
+    Json j;
+    j.open('[');
+    for (const inspector::Register& r : inspector::registers()) {
+        j.open('{');
+        j.key("name").string(r.name);
+        j.key("where").string(r.where);
+        j.key("value").number(r.value);
+        j.key("meaning").string(r.meaning);
+        j.close('}');
+    }
+    j.close(']');
+    web_inspector::text = j.take();
+    return web_inspector::text.c_str();
+}
+
+// The last pass: its frames and times, counts and spans, and the frame's timing.
+EMSCRIPTEN_KEEPALIVE const char* inspector_pass()
+{
+    const inspector::Pass& p = the_inspector.last_pass();
+    const inspector::PassStats& s = p.stats;
+    Json j;
+    j.open('{');
+    j.key("open").boolean(the_inspector.is_open());
+    j.key("complete").boolean(p.complete);
+    j.key("beginFrame").number(p.begin_frame);
+    j.key("endFrame").number(p.end_frame);
+    j.key("beginTime").number(p.begin_time);
+    j.key("endTime").number(p.end_time);
+    j.key("drew").boolean(p.drew);
+    j.key("drawBegin").number(p.draw_begin);
+    j.key("drawEnd").number(p.draw_end);
+    j.key("replayable").boolean(p.replayable);
+    j.key("page").integer(p.page);
+    j.key("events").number(p.events.size());
+    j.key("spans").number(p.spans.size());
+    j.key("replayed").number(the_inspector.replayed_spans());
+    j.key("portWrites").open('[');
+    for (const inspector::PortCount& c : s.port_writes) {
+        j.open('{').key("name").string(c.name).key("count").number(c.count).close('}');
+    }
+    j.close(']');
+    j.key("portReads").number(s.port_reads);
+    j.key("byteStores").number(s.byte_stores);
+    j.key("wordStores").number(s.word_stores);
+    j.key("blockFills").number(s.block_fills);
+    j.key("bytesWritten").number(s.bytes_written);
+    j.key("planeBytesWritten").number(s.plane_bytes_written);
+    j.key("timing").open('{');
+    j.key("dotClockHz").number(model::dot_clock_hz);
+    j.key("dotsPerLine").number(model::dots_per_line);
+    j.key("linesPerFrame").number(model::lines_per_frame);
+    j.key("retraceStartLine").number(model::retrace_start_line);
+    j.key("retraceLines").number(model::retrace_lines);
+    j.close('}');
+    j.close('}');
+    web_inspector::text = j.take();
+    return web_inspector::text.c_str();
+}
+
+// Replays the last pass up to `spans` spans (clamped) and describes the last span applied.
+EMSCRIPTEN_KEEPALIVE const char* inspector_replay(uint32_t spans)
+{
+    the_inspector.replay(spans);
+    const inspector::Pass& p = the_inspector.last_pass();
+    const uint32_t done = the_inspector.replayed_spans();
+    Json j;
+    j.open('{');
+    j.key("replayed").number(done);
+    j.key("spans").number(p.spans.size());
+    if (done > 0 && done <= p.spans.size()) {
+        const inspector::Span& span = p.spans[done - 1];
+        j.key("mapMask").number(span.map_mask);
+        j.key("first").number(span.first);
+        j.key("positions").number(span.positions);
+        j.key("value").number(span.value);
+        j.key("page").integer(inspector::page_of(span.first));
+    }
+    j.close('}');
+    web_inspector::text = j.take();
+    return web_inspector::text.c_str();
+}
+
+}  // extern "C"

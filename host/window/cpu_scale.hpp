@@ -1,0 +1,90 @@
+// The picture scaled on the CPU, exactly as the two GPU passes scale it: a whole-number nearest
+// pre-scale, then a linear fit of that sharp image to the target. Inside a block of the pre-scale
+// every pixel has the same colour, so only the output rows and columns whose sample straddles two
+// source pixels need a blend; all others are a palette lookup, and an output row that repeats the
+// row above is a copy. One pass reads the frame's palette indices and writes the window's pixels,
+// and only where the frame differs from the one drawn before: the background of the demo stays
+// put while the solid turns.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/window/layout.hpp"
+#include "machine/model/pc.hpp"
+
+namespace window {
+
+// One output pixel along an axis: its source pixel and how much of the next one is blended in,
+// in 256ths (0: none, so the next one is never read).
+struct Tap {
+    uint16_t source;
+    uint16_t weight;
+};
+
+// The taps of an axis of `source` pixels, pre-scaled by `scale`, then fitted to `target` pixels
+// with linear filtering that samples at pixel centres and clamps at the edges.
+std::vector<Tap> fit_taps(int source, int scale, int target);
+
+// Where a 32-bit pixel keeps its 8-bit red, green and blue, and the bits that are always set.
+struct PixelFormat {
+    int red_shift;
+    int green_shift;
+    int blue_shift;
+    uint32_t opaque;
+};
+
+using Palette = uint32_t[256];
+void make_palette(const model::DacEntry* dac, const PixelFormat& format, Palette& out);
+
+class CpuScaler {
+public:
+    // Prepares for a layout; cheap when it has not changed.
+    void set_layout(const Layout& layout);
+    const Layout& layout() const { return layout_; }
+
+    // Output rows of the target, from first to before end.
+    struct Rows {
+        int first;
+        int end;
+    };
+
+    // Draws the 320x200 indices through the palette into the layout's target rectangle of a
+    // 32-bit image whose rows are `pitch` bytes apart (the rest of the image is left alone). The
+    // image must hold what the last draw left there: only the output rows that depend on a source
+    // row or a palette entry that changed since are drawn again. Returns the span of rows drawn
+    // (empty when nothing changed).
+    Rows draw(const uint8_t* indices, const Palette& palette, uint8_t* image, int pitch);
+
+    // The image no longer holds the last draw (a new framebuffer): the next draw does it all.
+    void invalidate() { drawn_ = false; }
+
+private:
+    const uint32_t* line(int row, const uint8_t* indices, const Palette& palette);
+
+    // Neighbouring output columns with the same tap, as one run.
+    struct Run {
+        uint16_t source;
+        uint16_t weight;
+        uint32_t count;
+    };
+
+    Layout layout_{};
+    bool ready_ = false;
+    std::vector<Run> columns_;
+    std::vector<Tap> rows_;
+    // The two source rows scaled across most recently.
+    struct Cached {
+        int row = -1;
+        std::vector<uint32_t> pixels;
+    };
+    Cached cache_[2];
+    int newest_ = 0;
+    // What the image shows, to find what changed.
+    bool drawn_ = false;
+    std::vector<uint8_t> shown_ = std::vector<uint8_t>(model::frame_pixels);
+    Palette shown_palette_{};
+    bool changed_[source_height]{};
+};
+
+}  // namespace window
