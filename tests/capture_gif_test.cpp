@@ -13,20 +13,14 @@
 #include <vector>
 
 #include "host/headless/headless.hpp"
+#include "support/goldens.hpp"
 #include "tools/frame_hash.hpp"
 
 namespace {
 
-std::map<std::string, std::string> golden_hashes()
-{
-    std::map<std::string, std::string> hashes;
-    std::ifstream in(std::string(TEST_DATA_DIR) + "/frames.sha256");
-    std::string key, hex;
-    while (in >> key >> hex) {
-        hashes[key] = hex;
-    }
-    return hashes;
-}
+using headless::cycle_frames;
+using testing_support::golden_hashes;
+using testing_support::widened;
 
 struct GifCloser {
     GifFileType* gif;
@@ -45,8 +39,8 @@ TEST(CaptureGif, EverySecondFrameWithItsPaletteAndTrueDelays)
     ASSERT_NE(mkdtemp(folder_template), nullptr);
     const std::string folder = folder_template;
     const std::string path = folder + "/cycle.gif";
-    const std::string command =
-        std::string(DEMO_CAPTURE) + " --frames 361 --anim " + path + " >/dev/null";
+    const std::string command = std::string(DEMO_CAPTURE) + " --frames " +
+                                std::to_string(cycle_frames) + " --anim " + path + " >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
     std::vector<model::DacEntry> dac;
@@ -69,15 +63,15 @@ TEST(CaptureGif, EverySecondFrameWithItsPaletteAndTrueDelays)
     ASSERT_EQ(gif->SColorMap->ColorCount, 256);
     for (int i = 0; i < 256; ++i) {
         const GifColorType& c = gif->SColorMap->Colors[i];
-        ASSERT_EQ(c.Red, (dac[i].r << 2) | (dac[i].r >> 4)) << "entry " << i;
-        ASSERT_EQ(c.Green, (dac[i].g << 2) | (dac[i].g >> 4)) << "entry " << i;
-        ASSERT_EQ(c.Blue, (dac[i].b << 2) | (dac[i].b >> 4)) << "entry " << i;
+        ASSERT_EQ(c.Red, widened(dac[i].r)) << "entry " << i;
+        ASSERT_EQ(c.Green, widened(dac[i].g)) << "entry " << i;
+        ASSERT_EQ(c.Blue, widened(dac[i].b)) << "entry " << i;
     }
 
     // Frames 1, 3, ..., 359: 180 pictures.
     ASSERT_EQ(gif->ImageCount, 180);
     bool loops = false;
-    std::vector<uint8_t> screen(64000, 0);
+    std::vector<uint8_t> screen(model::frame_pixels, 0);
     long delay_cs = 0;
     for (int i = 0; i < gif->ImageCount; ++i) {
         const SavedImage& image = gif->SavedImages[i];

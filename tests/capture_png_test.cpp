@@ -12,9 +12,14 @@
 #include <vector>
 
 #include "host/headless/headless.hpp"
+#include "support/goldens.hpp"
 #include "tools/frame_io.hpp"
 
 namespace {
+
+using headless::cycle_frames;
+using testing_support::golden_hashes;
+using testing_support::widened;
 
 struct Memory {
     std::vector<uint8_t> vram;
@@ -40,22 +45,6 @@ std::map<uint64_t, Memory> memory_at(const std::vector<uint64_t>& frames, uint64
     return kept;
 }
 
-std::map<std::string, std::string> golden_hashes()
-{
-    std::map<std::string, std::string> hashes;
-    std::ifstream in(std::string(TEST_DATA_DIR) + "/frames.sha256");
-    std::string key, hex;
-    while (in >> key >> hex) {
-        hashes[key] = hex;
-    }
-    return hashes;
-}
-
-uint8_t widened(uint8_t v)
-{
-    return static_cast<uint8_t>((v << 2) | (v >> 4));
-}
-
 void expect_palette(const frame_io::IndexedImage& image, const std::vector<model::DacEntry>& dac)
 {
     ASSERT_EQ(image.palette_size, 256);
@@ -74,7 +63,7 @@ TEST(CapturePng, FramesAndBothPagesWithTheirPalette)
     ASSERT_NE(mkdtemp(folder_template), nullptr);
     const std::string folder = folder_template;
     const std::vector<uint64_t> frames = {1, 2, 37, 360};
-    std::string command = std::string(DEMO_CAPTURE) + " --frames 361";
+    std::string command = std::string(DEMO_CAPTURE) + " --frames " + std::to_string(cycle_frames);
     for (const uint64_t k : frames) {
         const std::string n = std::to_string(k);
         command += " --vram " + n + " " + folder + "/v" + n + ".png";
@@ -83,7 +72,7 @@ TEST(CapturePng, FramesAndBothPagesWithTheirPalette)
     command += " >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
-    const std::map<uint64_t, Memory> memory = memory_at(frames, 361);
+    const std::map<uint64_t, Memory> memory = memory_at(frames, cycle_frames);
     const std::map<std::string, std::string> goldens = golden_hashes();
     ASSERT_EQ(goldens.size(), 362u);
     for (const uint64_t k : frames) {
@@ -96,7 +85,8 @@ TEST(CapturePng, FramesAndBothPagesWithTheirPalette)
         std::remove(frame_path.c_str());
         ASSERT_EQ(frame.width, 320);
         ASSERT_EQ(frame.height, 200);
-        EXPECT_EQ(frame_io::sha256_hex(frame.pixels.data(), 64000), goldens.at(std::to_string(k)));
+        EXPECT_EQ(frame_io::sha256_hex(frame.pixels.data(), model::frame_pixels),
+                  goldens.at(std::to_string(k)));
         expect_palette(frame, m.dac);
 
         const std::string path = folder + "/v" + std::to_string(k) + ".png";
@@ -119,10 +109,11 @@ TEST(CapturePng, FramesAndBothPagesWithTheirPalette)
 
         // The shown half is the displayed frame; the other half the frame before it.
         ASSERT_TRUE(m.start == 0x0000 || m.start == 0x4000) << m.start;
-        const uint8_t* shown = image.pixels.data() + (m.start == 0x0000 ? 0 : 64000);
-        const uint8_t* other = image.pixels.data() + (m.start == 0x0000 ? 64000 : 0);
-        EXPECT_EQ(frame_io::sha256_hex(shown, 64000), goldens.at(std::to_string(k)));
-        EXPECT_EQ(frame_io::sha256_hex(other, 64000), goldens.at(std::to_string(k - 1)));
+        const uint8_t* shown = image.pixels.data() + (m.start == 0x0000 ? 0 : model::frame_pixels);
+        const uint8_t* other = image.pixels.data() + (m.start == 0x0000 ? model::frame_pixels : 0);
+        EXPECT_EQ(frame_io::sha256_hex(shown, model::frame_pixels), goldens.at(std::to_string(k)));
+        EXPECT_EQ(frame_io::sha256_hex(other, model::frame_pixels),
+                  goldens.at(std::to_string(k - 1)));
     }
     rmdir(folder.c_str());
 }

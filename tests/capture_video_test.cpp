@@ -20,31 +20,30 @@ extern "C" {
 #include <vector>
 
 #include "host/headless/headless.hpp"
+#include "support/goldens.hpp"
 #include "tools/frame_hash.hpp"
 
 namespace {
 
-constexpr int cycle_frames = 361;
+using headless::cycle_frames;
+using testing_support::golden_hashes;
+using testing_support::widened;
 
 // Frames 0 to 360 as B, G, R bytes, palette levels widened as (v << 2) | (v >> 4).
 std::vector<std::vector<uint8_t>> cycle_bgr()
 {
-    std::map<std::string, std::string> goldens;
-    std::ifstream in(std::string(TEST_DATA_DIR) + "/frames.sha256");
-    std::string key, hex;
-    while (in >> key >> hex) {
-        goldens[key] = hex;
-    }
+    std::map<std::string, std::string> goldens = golden_hashes();
     std::vector<std::vector<uint8_t>> frames;
     headless::Script script = headless::stop_after(cycle_frames);
     script.on_frame = [&](const model::Frame& f) {
-        EXPECT_EQ(frame_io::sha256_hex(f.pixels(), 64000), goldens[std::to_string(f.number)]);
-        std::vector<uint8_t> bgr(3 * 64000);
-        for (int i = 0; i < 64000; ++i) {
+        EXPECT_EQ(frame_io::sha256_hex(f.pixels(), model::frame_pixels),
+                  goldens[std::to_string(f.number)]);
+        std::vector<uint8_t> bgr(3 * model::frame_pixels);
+        for (std::size_t i = 0; i < model::frame_pixels; ++i) {
             const model::DacEntry& e = f.dac[f.pixels()[i]];
-            bgr[3 * i] = static_cast<uint8_t>((e.b << 2) | (e.b >> 4));
-            bgr[3 * i + 1] = static_cast<uint8_t>((e.g << 2) | (e.g >> 4));
-            bgr[3 * i + 2] = static_cast<uint8_t>((e.r << 2) | (e.r >> 4));
+            bgr[3 * i] = widened(e.b);
+            bgr[3 * i + 1] = widened(e.g);
+            bgr[3 * i + 2] = widened(e.r);
         }
         frames.push_back(std::move(bgr));
     };
@@ -153,7 +152,8 @@ TEST(CaptureVideo, DecodesToEveryFrameAtTheAdaptersRate)
         SCOPED_TRACE(c.name);
         const bool to_stdout = std::string(c.file) == "-";
         const std::string path = folder + "/" + (to_stdout ? "stdout.mkv" : c.file);
-        const std::string command = std::string(DEMO_CAPTURE) + " --frames 361 --video " +
+        const std::string command = std::string(DEMO_CAPTURE) + " --frames " +
+                                    std::to_string(cycle_frames) + " --video " +
                                     (to_stdout ? "-" : path) + " " + c.options + " >" +
                                     (to_stdout ? path : "/dev/null") + " 2>" + folder + "/err";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -181,12 +181,12 @@ TEST(CaptureVideo, DecodesToEveryFrameAtTheAdaptersRate)
             EXPECT_EQ(d.rate.den, 1796);
         }
         EXPECT_NEAR(av_q2d(d.rate), 1.0 / period, 1e-4);
-        for (int k = 0; k < cycle_frames; ++k) {
+        for (uint64_t k = 0; k < cycle_frames; ++k) {
             ASSERT_NEAR(d.seconds[k], k * period, c.max_time_error) << "frame " << k;
         }
 
         const int w = d.width;
-        for (int k = 0; k < cycle_frames; ++k) {
+        for (uint64_t k = 0; k < cycle_frames; ++k) {
             const std::vector<uint8_t>& want = expected[k];
             const std::vector<uint8_t>& got = d.bgr[k];
             long error_sum = 0;

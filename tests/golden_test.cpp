@@ -13,6 +13,7 @@
 
 #include "host/headless/headless.hpp"
 #include "host/rgba.hpp"
+#include "support/goldens.hpp"
 #include "tools/frame_io.hpp"
 
 namespace {
@@ -21,17 +22,6 @@ using headless::cycle_frames;
 using headless::cycle_passes;
 const std::string hashes_path = std::string(TEST_DATA_DIR) + "/frames.sha256";
 const std::string stack_path = std::string(TEST_DATA_DIR) + "/frames.png";
-
-std::map<std::string, std::string> read_hashes()
-{
-    std::map<std::string, std::string> hashes;
-    std::ifstream in(hashes_path);
-    std::string key, hex;
-    while (in >> key >> hex) {
-        hashes[key] = hex;
-    }
-    return hashes;
-}
 
 void update(const std::vector<frame_io::Picture>& frames)
 {
@@ -101,7 +91,7 @@ TEST(Goldens, EveryFrameOfTheCycleAndThePalette)
     if (std::getenv("UPDATE_GOLDENS") != nullptr) {
         update(frames);
     }
-    const std::map<std::string, std::string> hashes = read_hashes();
+    const std::map<std::string, std::string> hashes = testing_support::golden_hashes();
     ASSERT_EQ(hashes.size(), cycle_frames + 1) << "missing or short " << hashes_path;
 
     frame_io::IndexedImage stack;
