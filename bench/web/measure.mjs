@@ -7,10 +7,10 @@
 //   same canvas given one fixed picture at 70 Hz), alternating, ROUNDS times (default 3); the
 //   medians are printed last.
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
+import { serveSite, ticksPerSecond, treeTicks } from '../../tests/web/site_server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
@@ -25,52 +25,10 @@ for (const name of ['demo.wasm', 'demo.js']) {
   console.log(`${name}: ${data.length} bytes, ${gzipped} gzipped`);
 }
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
-const server = http.createServer((request, response) => {
-  let name = new URL(request.url, 'http://localhost').pathname;
-  if (name === '/') name = '/index.html';
-  const file = name === '/fixed.html' ? path.join(here, 'fixed.html') : path.join(site, path.normalize(name));
-  fs.readFile(file, (error, data) => {
-    if (error) {
-      response.writeHead(404);
-      response.end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-    response.end(data);
-  });
-});
-await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
-const url = `http://127.0.0.1:${server.address().port}/`;
+// The site, and this folder's fixed.html at /fixed.html.
+const { url, close: closeServer } = await serveSite(site,
+    name => (name === '/fixed.html' ? { file: path.join(here, 'fixed.html') } : undefined));
 const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
-
-// CPU ticks (user + system) of all the descendants of a process (not itself), from /proc.
-function treeTicks(pid) {
-  const parents = new Map();
-  const ticks = new Map();
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      parents.set(Number(entry), Number(fields[1]));
-      ticks.set(Number(entry), Number(fields[11]) + Number(fields[12]));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  let total = 0;
-  for (const [child, ticksOf] of ticks) {
-    for (let p = parents.get(child) ?? 0; p > 1; p = parents.get(p) ?? 0) {
-      if (p === pid) {
-        total += ticksOf;
-        break;
-      }
-    }
-  }
-  return total;
-}
-const ticksPerSecond = 100;  // USER_HZ on Linux
 
 async function cpuOf(pagePath) {
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args });
@@ -147,4 +105,4 @@ console.log(`median: first frame ${median(timings.map(t => t.first.at)).toFixed(
     `${median(timings.map(t => t.rate)).toFixed(2)} frames/s, worst interval ` +
     `${median(timings.map(t => t.worst)).toFixed(1)} ms; CPU demo ${median(demoCpu).toFixed(1)}%, ` +
     `fixed ${median(fixedCpu).toFixed(1)}% (difference ${(median(demoCpu) - median(fixedCpu)).toFixed(1)} points)`);
-server.close();
+closeServer();

@@ -4,10 +4,10 @@
 // playwright-core, and runs the cases below in one browser. Exit status 1 when any case fails.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { serveSite } from './site_server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const { chromium } = await import(path.join(here, 'node_modules/playwright-core/index.mjs'));
@@ -37,26 +37,8 @@ function expectedFrames(indices) {
   return indices.map(k => pngCache.get(k));
 }
 
-// ---- A static server on a free port.
-const types = {
-  '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
-};
-const server = http.createServer((request, response) => {
-  let name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-  if (name.endsWith('/')) name += 'index.html';
-  const file = path.join(site, path.normalize(name));
-  fs.readFile(file, (error, data) => {
-    if (error || !file.startsWith(site)) {
-      response.writeHead(404);
-      response.end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-    response.end(data);
-  });
-});
-await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
-const url = `http://127.0.0.1:${server.address().port}/`;
+// ---- The page, served on a free port.
+const { url, close: closeServer } = await serveSite(site);
 
 const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args });
@@ -394,6 +376,6 @@ if (pageErrors.length > 0) {
   console.log(`FAIL errors in the page: ${pageErrors.join('; ')}`);
 }
 await browser.close();
-server.close();
+closeServer();
 fs.rmSync(work, { recursive: true, force: true });
 process.exit(failed === 0 ? 0 : 1);
