@@ -153,18 +153,20 @@ void fill_triangle(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, i
         const uint32_t row_bits = static_cast<uint32_t>(row_start) << 16;
         const uint32_t row_step_bits = static_cast<uint32_t>(row_step) << 16;
         uint32_t at_l = row_bits + static_cast<uint32_t>(x_l);
-        uint32_t at_r = row_bits + static_cast<uint32_t>(x_r);
+        // One pixel past the right edge's: the top half is where the span ends.
+        uint32_t at_r = row_bits + static_cast<uint32_t>(x_r) + 0x10000u;
         const uint32_t step_l = row_step_bits + static_cast<uint32_t>(slope_l);
         const uint32_t step_r = row_step_bits + static_cast<uint32_t>(slope_r);
         do {
             const uint16_t start = static_cast<uint16_t>(at_l >> 16);
-            const uint16_t count = static_cast<uint16_t>((at_r >> 16) - start + 1);
-            if (count == 0) {
-                // 1 to 320 (see above): fill_span's test for an empty run can go.
+            const uint16_t end = static_cast<uint16_t>(at_r >> 16);
+            if (end <= start || end - start > 320) {
+                // Rows 0 to 199, 1 to 320 pixels (see above), so neither half wraps:
+                // fill_span's test for an empty run can go.
                 // (-fsanitize=undefined reports it if it is ever reached.)
                 __builtin_unreachable();
             }
-            fill_span(start, count);
+            fill_span(start, static_cast<uint16_t>(end - start));
             at_l += step_l;
             at_r += step_r;
         } while (--rows != 0);
