@@ -159,14 +159,14 @@ void fill_triangle(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, i
         const uint32_t step_r = row_step_bits + static_cast<uint32_t>(slope_r);
         do {
             const uint16_t start = static_cast<uint16_t>(at_l >> 16);
-            const uint16_t end = static_cast<uint16_t>(at_r >> 16);
-            if (end <= start || end - start > 320) {
+            const uint32_t length = (at_r >> 16) - start;
+            if (length - 1 >= 320) {
                 // Rows 0 to 199, 1 to 320 pixels (see above), so neither half wraps:
                 // fill_span's test for an empty run can go.
                 // (-fsanitize=undefined reports it if it is ever reached.)
                 __builtin_unreachable();
             }
-            fill_span(start, static_cast<uint16_t>(end - start));
+            fill_span(start, static_cast<uint16_t>(length));
             at_l += step_l;
             at_r += step_r;
         } while (--rows != 0);
