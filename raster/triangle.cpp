@@ -149,22 +149,23 @@ void fill_triangle(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, i
         // Both edges run between on-screen columns and the left one never passes the right one
         // (slope_l <= slope_r from the same apex): no clipping, no empty span. The row's start
         // rides in the top 16 bits of both edges, so the top half of the left edge is the
-        // span's start and the difference of the top halves its length less one.
+        // span's start; the right edge is carried one pixel on, so the top halves differ by
+        // the span's length (rows 0 to 199: neither top half passes 64,000).
         const uint32_t row_bits = static_cast<uint32_t>(row_start) << 16;
         const uint32_t row_step_bits = static_cast<uint32_t>(row_step) << 16;
         uint32_t at_l = row_bits + static_cast<uint32_t>(x_l);
-        uint32_t at_r = row_bits + static_cast<uint32_t>(x_r);
+        uint32_t at_r = row_bits + static_cast<uint32_t>(x_r) + 0x10000u;
         const uint32_t step_l = row_step_bits + static_cast<uint32_t>(slope_l);
         const uint32_t step_r = row_step_bits + static_cast<uint32_t>(slope_r);
         do {
             const uint16_t start = static_cast<uint16_t>(at_l >> 16);
-            const uint16_t count = static_cast<uint16_t>((at_r >> 16) - start + 1);
-            if (count == 0) {
+            const uint32_t length = (at_r >> 16) - start;
+            if (length - 1 >= 320) {
                 // 1 to 320 (see above): fill_span's test for an empty run can go.
                 // (-fsanitize=undefined reports it if it is ever reached.)
                 __builtin_unreachable();
             }
-            fill_span(start, count);
+            fill_span(start, static_cast<uint16_t>(length));
             at_l += step_l;
             at_r += step_r;
         } while (--rows != 0);
