@@ -40,7 +40,10 @@ constexpr uint16_t solid_size = 80;
 
 }  // namespace
 
-void print_banner() { console_print("Vorrendalquiniseth - by Tovrelinde\n"); }
+void print_banner()
+{
+    console_print("Vorrendalquiniseth - by Tovrelinde\n");
+}
 
 int demo_main()
 {

@@ -6,9 +6,15 @@
 #include <stdint.h>
 
 // Low 16 bits, read as signed.
-constexpr int16_t wrap16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
+constexpr int16_t wrap16(int32_t v)
+{
+    return static_cast<int16_t>(static_cast<uint16_t>(v));
+}
 // Low 32 bits, read as signed.
-constexpr int32_t wrap32(uint32_t v) { return static_cast<int32_t>(v); }
+constexpr int32_t wrap32(uint32_t v)
+{
+    return static_cast<int32_t>(v);
+}
 
 constexpr int16_t add16(int32_t a, int32_t b)
 {
@@ -27,17 +33,26 @@ constexpr int32_t sub32(int32_t a, int32_t b)
 {
     return wrap32(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
-constexpr int32_t neg32(int32_t a) { return wrap32(0u - static_cast<uint32_t>(a)); }
+constexpr int32_t neg32(int32_t a)
+{
+    return wrap32(0u - static_cast<uint32_t>(a));
+}
 // Low 32 bits of the signed product.
 constexpr int32_t mul32(int32_t a, int32_t b)
 {
     return wrap32(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 // a << n in 32 bits, bits shifted out are lost.
-constexpr int32_t shl32(int32_t a, unsigned n) { return wrap32(static_cast<uint32_t>(a) << n); }
+constexpr int32_t shl32(int32_t a, unsigned n)
+{
+    return wrap32(static_cast<uint32_t>(a) << n);
+}
 // Arithmetic shift right: rounds toward minus infinity, as >> of a negative value does since
 // C++20 (one instruction).
-constexpr int32_t sar32(int32_t a, unsigned n) { return a >> n; }
+constexpr int32_t sar32(int32_t a, unsigned n)
+{
+    return a >> n;
+}
 // Signed division truncating toward zero. b must not be 0; INT32_MIN / -1 wraps to INT32_MIN.
 constexpr int32_t div32(int32_t a, int32_t b)
 {
