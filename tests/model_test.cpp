@@ -3,6 +3,7 @@
 // host's key script; the RGBA widening.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -208,6 +209,35 @@ TEST_F(ModelTest, WholePlaneFillCoversAllVideoMemory)
     const uint8_t* v = model::vram();
     for (uint32_t i = 0; i < model::vram_bytes; ++i) {
         ASSERT_EQ(v[i], 0x5A) << "byte " << i;
+    }
+}
+
+// Unchained fills of every count a span's middle takes and some beyond, with all planes (the
+// short-fill path) and with two: each sets exactly its positions in the enabled planes, wrapping
+// at the end of the window, and nothing beside them.
+TEST_F(ModelTest, FillsOfEveryShortCountSetExactlyTheirPositions)
+{
+    for (const uint8_t mask : {uint8_t{0x0F}, uint8_t{0x05}}) {
+        for (const uint16_t start : {uint16_t{0x0101}, uint16_t{0xFFE3}}) {
+            for (uint32_t count = 1; count <= 70; ++count) {
+                SCOPED_TRACE(testing::Message()
+                             << "mask " << int{mask} << ", start " << start << ", count " << count);
+                model::reset(&host);
+                set_seq(0x04, 0x06);
+                set_seq(0x02, mask);
+                vram_fill8(start, 0xC3, static_cast<uint16_t>(count));
+                std::vector<std::pair<uint32_t, uint8_t>> expected;
+                for (uint32_t i = 0; i < count; ++i) {
+                    for (uint32_t plane = 0; plane < 4; ++plane) {
+                        if ((mask >> plane & 1) != 0) {
+                            expected.emplace_back(at((start + i) & 0xFFFF, plane), 0xC3);
+                        }
+                    }
+                }
+                std::sort(expected.begin(), expected.end());
+                ASSERT_EQ(written_bytes(), expected);
+            }
+        }
     }
 }
 

@@ -161,10 +161,40 @@ void port_out8(uint16_t port, uint8_t value)
     model::out(port, value);
 }
 
+namespace {
+
+// The general ways of the operations below, out of line: under the demo's flattened span loops
+// only the common case is inlined.
+[[gnu::noinline]] void out16_general(uint16_t port, uint16_t value)
+{
+    model::out(port, static_cast<uint8_t>(value));
+    model::out(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+}
+
+[[gnu::noinline]] void store8_general(uint16_t offset, uint8_t value)
+{
+    MODEL_TRACE(Event::store8, offset, value);
+    model::put_byte(offset, value);
+}
+
+[[gnu::noinline]] void fill8_general(uint16_t offset, uint8_t value, uint16_t count)
+{
+    MODEL_TRACE(Event::fill8, offset, value, count);
+    if (m.store_mode == model::StoreMode::planar) {
+        model::fill_planar(offset, count, value, value);
+        return;
+    }
+    for (uint16_t i = 0; i < count; ++i) {
+        model::put_byte(static_cast<uint16_t>(offset + i), value);
+    }
+}
+
+}  // namespace
+
 void port_out16(uint16_t port, uint16_t value)
 {
     MODEL_TRACE(Event::out16, port, value);
-    if (port == seq_index && static_cast<uint8_t>(value) == seq_map_mask) {
+    if (port == seq_index && static_cast<uint8_t>(value) == seq_map_mask) [[likely]] {
         // The Map Mask, set before nearly every store: only the enabled planes change.
         m.seq_index = seq_map_mask;
         m.seq[seq_map_mask] = static_cast<uint8_t>(value >> 8);
@@ -172,8 +202,7 @@ void port_out16(uint16_t port, uint16_t value)
         m.plane_bytes = model::plane_lanes[m.map_mask];
         return;
     }
-    model::out(port, static_cast<uint8_t>(value));
-    model::out(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+    out16_general(port, value);
 }
 
 uint8_t port_in8(uint16_t port)
@@ -191,8 +220,7 @@ void vram_store8(uint16_t offset, uint8_t value)
         model::put_planar(offset, value);
         return;
     }
-    MODEL_TRACE(Event::store8, offset, value);
-    model::put_byte(offset, value);
+    store8_general(offset, value);
 }
 
 void vram_store16(uint16_t offset, uint16_t value)
@@ -213,14 +241,7 @@ void vram_fill8(uint16_t offset, uint8_t value, uint16_t count)
         model::fill_planar_byte(offset, count, value);
         return;
     }
-    MODEL_TRACE(Event::fill8, offset, value, count);
-    if (m.store_mode == model::StoreMode::planar) {
-        model::fill_planar(offset, count, value, value);
-        return;
-    }
-    for (uint16_t i = 0; i < count; ++i) {
-        model::put_byte(static_cast<uint16_t>(offset + i), value);
-    }
+    fill8_general(offset, value, count);
 }
 
 void vram_fill16(uint16_t offset, uint16_t value, uint16_t count)

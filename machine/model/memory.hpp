@@ -66,30 +66,29 @@ inline void put_byte(uint16_t address, uint8_t value)
     }
 }
 
-// 4 to 64 bytes (a multiple of 4) of `value` from `at`, as two or four overlapping stores of a
-// 16-byte pattern: a span's middle is a few dozen bytes, less than a call to memset costs.
+// 4 to 64 bytes (a multiple of 4) of `value` from `at`, as three overlapping 4-byte stores below
+// 16 bytes and four overlapping 16-byte stores from there: a span's middle is a few dozen bytes,
+// less than a call to memset costs, and its length, which varies from row to row, picks between
+// only two ways. Every byte of the pattern is the value, so a store may start at any byte.
 inline void set_short(uint8_t* at, uint8_t value, uint32_t length)
 {
-    struct Pattern {
-        uint8_t b[16];
-    };
-    Pattern p;
-    std::memset(p.b, value, sizeof p.b);
-    if (length <= 8) {
-        std::memcpy(at, p.b, 4);
-        std::memcpy(at + length - 4, p.b, 4);
-    } else if (length <= 16) {
-        std::memcpy(at, p.b, 8);
-        std::memcpy(at + length - 8, p.b, 8);
-    } else if (length <= 32) {
-        std::memcpy(at, p.b, 16);
-        std::memcpy(at + length - 16, p.b, 16);
-    } else {
-        std::memcpy(at, p.b, 16);
-        std::memcpy(at + 16, p.b, 16);
-        std::memcpy(at + length - 32, p.b, 16);
-        std::memcpy(at + length - 16, p.b, 16);
+    if (length < 16) {
+        const uint32_t word = repeat4(value);
+        const uint32_t last = length - 4;
+        std::memcpy(at, &word, 4);
+        std::memcpy(at + last / 2, &word, 4);
+        std::memcpy(at + last, &word, 4);
+        return;
     }
+    using Pattern = uint8_t __attribute__((vector_size(16)));
+    const Pattern p = Pattern{} + value;
+    // Starts 0, a third of the way (rounded up), two thirds, the end: no gap passes 16 bytes.
+    const uint32_t last = length - 16;
+    const uint32_t third = ((last + 2) * 0x5556u) >> 16;
+    std::memcpy(at, &p, 16);
+    std::memcpy(at + third, &p, 16);
+    std::memcpy(at + last - third, &p, 16);
+    std::memcpy(at + last, &p, 16);
 }
 
 inline constexpr uint32_t short_fill = 16;  // positions
