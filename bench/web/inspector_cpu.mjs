@@ -3,7 +3,7 @@
 // side in one run, in rotating order:
 //   without  the page with the inspector's script and style left out of index.html
 //   closed   the page as built, panel closed
-//   open     the page at #inspect, panel open and redrawn at every display frame
+//   open     the page at #inspect, panel open (redrawn at most ten times a second while it runs)
 //   scripts/web.sh build SITE_DIR && node bench/web/inspector_cpu.mjs SITE_DIR [SECONDS] [ROUNDS]
 // Uses the web test's playwright-core (tests/web/node_modules: `npm ci` there, or run the web
 // test once) and Debian's chromium.
