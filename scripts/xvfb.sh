@@ -3,7 +3,8 @@
 #                             free display, logs to DIR/xvfb.log, exports DISPLAY once the server
 #                             accepts clients and sets xvfb_pid; on failure prints why on stderr
 #                             and returns 1
-#   xvfb_stop                 kills that server (and waits for it); safe to call twice
+#   xvfb_stop                 kills that server and waits for it; returns 1, saying so on
+#                             stderr, when it is still there afterwards; safe to call twice
 # The caller's cleanup trap should call xvfb_stop.
 
 xvfb_pid=
@@ -41,9 +42,14 @@ xvfb_start() {
 }
 
 xvfb_stop() {
-  if [ -n "$xvfb_pid" ]; then
-    kill -KILL "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=
+  [ -n "$xvfb_pid" ] || return 0
+  kill -KILL "$xvfb_pid" 2>/dev/null
+  # The status of wait is the killed server's (137), not a failure: what counts is that it is
+  # gone, checked below.
+  wait "$xvfb_pid" 2>/dev/null || true
+  if kill -0 "$xvfb_pid" 2>/dev/null; then
+    echo "Xvfb (pid $xvfb_pid) did not stop" >&2
+    return 1
   fi
+  xvfb_pid=
 }

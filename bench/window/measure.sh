@@ -23,12 +23,15 @@ work=$(mktemp -d)
 pid=
 wm_pid=
 cleanup() {
+  local stopped=0
   for p in $pid $wm_pid; do
     kill -KILL "$p" 2>/dev/null || true
     wait "$p" 2>/dev/null || true
   done
-  xvfb_stop || true
+  xvfb_stop || stopped=1
   rm -rf "$work"
+  # A server left running would weigh on whatever is measured next: the run fails.
+  [ "$stopped" -eq 0 ] || exit 1
 }
 trap cleanup EXIT
 hz=$(getconf CLK_TCK)
@@ -115,7 +118,7 @@ measure_size() {  # measure_size SCREEN W H FULLSCREEN(yes|no)
     wait "$wm_pid" 2>/dev/null || true
     wm_pid=
   fi
-  xvfb_stop || true
+  xvfb_stop
 }
 
 echo "$(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), LP_NUM_THREADS=${LP_NUM_THREADS-unset}"
@@ -129,5 +132,5 @@ if [ "$pacing" != 0 ]; then
     echo "== pacing over $pacing s, $way way, default window"
     "$build/bench/window/window-pacing" --seconds "$pacing" --present "$way" | grep -v '^Vorrendalquiniseth'
   done
-  xvfb_stop || true
+  xvfb_stop
 fi
