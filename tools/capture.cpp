@@ -1,5 +1,7 @@
 // demo-capture: runs the demo headless and keeps what it showed: frame hashes, PNGs of chosen
 // frames, both pages of video memory, an animated GIF, a video of every frame.
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -182,7 +184,8 @@ bool check(args::Parser& p, Options& options)
     return true;
 }
 
-// Ctrl+C, SIGTERM or a hang-up: the run ends at the end of the pass and nothing is kept.
+// Ctrl+C, SIGTERM, a hang-up or a closed standard output (SIGPIPE, as under `| head`): the run
+// ends at the end of the pass and nothing is kept, no temporary file either.
 volatile std::sig_atomic_t interrupted = 0;
 
 extern "C" void on_interrupt(int signal)
@@ -195,7 +198,7 @@ void catch_interrupts()
     struct sigaction action {};
     action.sa_handler = on_interrupt;
     sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         sigaction(signal, &action, nullptr);
     }
 }
@@ -245,7 +248,8 @@ int main(int argc, char** argv)
     }
     catch_interrupts();
     const auto interrupted_status = []() {
-        std::fputs("demo-capture: interrupted; no file was written\n", stderr);
+        std::fprintf(stderr, "demo-capture: %s; no file was written\n",
+                     interrupted == SIGPIPE ? "standard output was closed" : "interrupted");
         return 128 + interrupted;
     };
     std::vector<std::unique_ptr<output_file::Output>> outputs;
@@ -278,15 +282,18 @@ int main(int argc, char** argv)
     }
     video::Encoder encoder;
     bool video_ok = true;
-    if (!options.video.empty() && !encoder.open(*outputs.back(), options.video_settings, error)) {
-        std::fprintf(stderr, "demo-capture: %s\n", error.c_str());
+    std::string video_error;  // kept apart: the stills' writes below reuse `error`
+    if (!options.video.empty() &&
+        !encoder.open(*outputs.back(), options.video_settings, video_error)) {
+        std::fprintf(stderr, "demo-capture: %s\n", video_error.c_str());
         return 1;
     }
 
     std::map<uint64_t, frame_io::Picture> kept;
     std::map<uint64_t, frame_io::Picture> kept_pages;
     std::vector<frame_io::Picture> anim;
-    progress::Line progress(options.frames);
+    // Not beside hash lines on the same terminal: they would run into it.
+    progress::Line progress(options.frames, !(options.hash && isatty(STDOUT_FILENO) == 1));
     headless::Script script;
     script.keys = {{options.frames, stop_key}};
     bool stopping = false;
@@ -311,7 +318,7 @@ int main(int argc, char** argv)
         if (!options.anim.empty() && frame.number % 2 == 1) {
             anim.push_back(frame_io::keep(frame));
         }
-        if (!options.video.empty() && video_ok && !encoder.add(frame, error)) {
+        if (!options.video.empty() && video_ok && !encoder.add(frame, video_error)) {
             video_ok = false;
             model::press_key(stop_key);  // nothing more can be written: end the run now
             stopping = true;
@@ -358,8 +365,8 @@ int main(int argc, char** argv)
     }
     if (!options.video.empty()) {
         output_file::Output& out = *outputs[next++];
-        if (!video_ok || !encoder.finish(error) || !out.commit(error)) {
-            report(error);
+        if (!video_ok || !encoder.finish(video_error) || !out.commit(video_error)) {
+            report(video_error);
         }
     }
     std::FILE* console = to_stdout != 0 && !options.hash ? stderr : stdout;

@@ -27,8 +27,11 @@ long resident_kib()
     return -1;
 }
 
-Line::Line(uint64_t total)
-    : active_(isatty(STDERR_FILENO) == 1), total_(total), started_(Clock::now()), next_(started_)
+Line::Line(uint64_t total, bool wanted)
+    : active_(wanted && isatty(STDERR_FILENO) == 1),
+      total_(total),
+      started_(Clock::now()),
+      next_(started_)
 {
 }
 

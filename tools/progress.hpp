@@ -12,8 +12,9 @@ long resident_kib();
 
 class Line {
 public:
-    // `total` frames are expected (0: not known). Inactive when standard error is not a terminal.
-    explicit Line(uint64_t total);
+    // `total` frames are expected (0: not known). Inactive when standard error is not a terminal
+    // or the caller does not want it.
+    explicit Line(uint64_t total, bool wanted = true);
     Line(const Line&) = delete;
     Line& operator=(const Line&) = delete;
     ~Line() { finish(); }

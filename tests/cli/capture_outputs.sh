@@ -12,9 +12,14 @@ chmod 755 "$work"
 banner="Vorrendalquiniseth - by Tovrelinde"
 root=0
 as_user=()
+user_tool=$tool
 if [ "$(id -u)" -eq 0 ]; then
   root=1
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  # The unprivileged cases run a copy of the tool, which that user can reach wherever the build
+  # folder lies.
+  user_tool=$work/demo-capture
+  cp "$tool" "$user_tool"
 fi
 failures=0
 passed=0
@@ -53,7 +58,7 @@ run_case() {
   local a args=()
   for a in "$@"; do args+=("${a//@/$dir}"); done
   local status=0
-  (cd "$dir" && "${prefix[@]}" "$tool" "${args[@]}" >"$out" 2>"$err") || status=$?
+  (cd "$dir" && "${prefix[@]}" "$case_tool" "${args[@]}" >"$out" 2>"$err") || status=$?
   local before=$failures left=0
   cd "$dir" && eval "$after" && left=1
   cd "$work"
@@ -72,9 +77,10 @@ run_case() {
   fi
 }
 prefix=()
-check() { prefix=(); run_case "$@"; }
+check() { prefix=(); case_tool=$tool; run_case "$@"; }
 check_user() {
   if [ ${#as_user[@]} -eq 0 ]; then prefix=(); else prefix=("${as_user[@]}"); fi
+  case_tool=$user_tool
   run_case "$@"
 }
 
@@ -162,6 +168,26 @@ if [ $status -ne 1 ] || ! grep -q -F "cannot write standard output: No space lef
 else
   passed=$((passed + 1))
   echo "ok   $name: status 1, 'cannot write standard output: No space left on device'"
+fi
+
+# Standard output closed under a long run (`| head -n 1`): it ends as an interrupt does, with
+# 128 + SIGPIPE, and leaves neither the PNG it was to write nor its temporary file.
+name="closed standard output"
+dir="$work/closed"
+mkdir "$dir"
+timeout 60 "$tool" --frames 100000000 --hash --png 99999999 "$dir/a.png" 2>"$work/closed.err" |
+  head -n 1 >"$work/closed.out"
+status=${PIPESTATUS[0]}
+if [ "$status" -ne 141 ] ||
+  ! grep -q -F "standard output was closed; no file was written" "$work/closed.err"; then
+  fail "status $status, want 141; stderr: $(head -c 300 "$work/closed.err")"
+elif [ "$(cut -d' ' -f1 "$work/closed.out")" != 0 ]; then
+  fail "the line read is not frame 0's: $(head -c 100 "$work/closed.out")"
+elif [ -n "$(ls -A "$dir")" ]; then
+  fail "left on disk: $(ls -A "$dir")"
+else
+  passed=$((passed + 1))
+  echo "ok   $name: status 141, nothing left"
 fi
 
 # Ctrl+C during a long run: status 130, and neither the video nor its temporary file is left.
