@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "host/rgba.hpp"
-#include "tools/output_file.hpp"
 
 namespace frame_io {
 
@@ -146,17 +145,6 @@ bool encode_gif(const std::vector<Picture>& pictures, uint64_t dots_per_picture,
         return false;
     }
     return true;
-}
-
-bool write_gif(const std::string& path, const std::vector<Picture>& pictures,
-               uint64_t dots_per_picture, std::string& error)
-{
-    std::vector<uint8_t> bytes;
-    if (!encode_gif(pictures, dots_per_picture, bytes, error)) {
-        error = "cannot write " + path + ": " + error;
-        return false;
-    }
-    return output_file::write_file(path, bytes.data(), bytes.size(), error);
 }
 
 }  // namespace frame_io

@@ -16,8 +16,4 @@ namespace frame_io {
 bool encode_gif(const std::vector<Picture>& pictures, uint64_t dots_per_picture,
                 std::vector<uint8_t>& bytes, std::string& error);
 
-// The same, written to `path` through output_file; the message names the path.
-bool write_gif(const std::string& path, const std::vector<Picture>& pictures,
-               uint64_t dots_per_picture, std::string& error);
-
 }  // namespace frame_io

@@ -6,20 +6,16 @@ namespace frame_io {
 
 Picture keep_pages(const model::Frame& frame)
 {
-    constexpr int bytes_per_row = model::screen_width / 4;
+    // Byte k of position p is plane k of it, so a page in screen layout (pixel x, y at plane
+    // x mod 4 of position page + 80y + x/4) is one run of 64,000 bytes from 4 x page.
     Picture p;
     p.height = 2 * model::screen_height;
     p.pixels.resize(2 * model::frame_pixels);
     std::memcpy(p.dac.data(), frame.dac, sizeof p.dac);
-    const uint8_t* vram = model::vram();
     uint8_t* out = p.pixels.data();
     for (const uint16_t page : page_offsets) {
-        for (int y = 0; y < model::screen_height; ++y) {
-            const std::size_t row = page + static_cast<std::size_t>(y) * bytes_per_row;
-            for (int x = 0; x < model::screen_width; ++x) {
-                *out++ = vram[4 * (row + x / 4) + x % 4];
-            }
-        }
+        std::memcpy(out, model::vram() + 4 * std::size_t{page}, model::frame_pixels);
+        out += model::frame_pixels;
     }
     return p;
 }

@@ -85,7 +85,6 @@ struct Encoder::State {
     SwsContext* convert = nullptr;
     AVPacket* packet = nullptr;
     int64_t next_pts = 0;
-    bool header_written = false;
 
     ~State()
     {
@@ -245,7 +244,6 @@ bool Encoder::open(output_file::Output& out, const Settings& settings, std::stri
         error = s.fail("writing the header", code);
         return false;
     }
-    s.header_written = true;
 
     s.rgb = av_frame_alloc();
     if (s.rgb == nullptr) {
