@@ -149,7 +149,8 @@ uint32_t isqrt32(uint32_t n)
     if (n == 0) {
         return 0;
     }
-    // The first estimate (n + 1) / 2 would wrap to 0 here and the next step divide by it.
+    // n + 1 = 65536 * 65536: the iteration below would give 65536, which takes 17 bits; the
+    // result stays 65535, as it always was.
     if (n == 0xFFFFFFFFu) {
         return 65535;
     }

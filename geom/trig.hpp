@@ -15,5 +15,5 @@ Point3 rotate_x(Point3 p, int16_t angle);
 Point3 rotate_y(Point3 p, int16_t angle);
 Point3 rotate_z(Point3 p, int16_t angle);
 
-// floor(sqrt(n)), or k when n + 1 == k * k (by Newton's iteration).
+// floor(sqrt(n)), or k when n + 1 == k * k (by Newton's iteration); 65535 for 0xFFFFFFFF.
 uint32_t isqrt32(uint32_t n);

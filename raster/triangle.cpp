@@ -172,8 +172,7 @@ void fill_triangle(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, i
         return;
     }
     do {
-        // Columns clipped to the row; on-screen corners never need it, as every span lies in
-        // the corners' bounding box.
+        // A corner off the screen: columns clipped to the row.
         int32_t l = sar32(x_l, 16);
         int32_t r = sar32(x_r, 16);
         if (l < 0) {

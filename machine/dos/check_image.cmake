@@ -4,7 +4,8 @@
 #   one would fault;
 # - string instructions other than the backend's stores (stos): ES holds video memory, so a
 #   compiler-made block copy or compare (movs, cmps, scas, lods) would read or write the wrong
-#   segment. The compiler is told to make its block moves as loops.
+#   segment. A compiler-made fill (stos) cannot be told from the backend's here: the compiler is
+#   told to make its block moves and fills as loops, and that flag alone keeps it out.
 execute_process(COMMAND ${OBJDUMP} -d -m i8086 --no-show-raw-insn ${ELF}
   OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

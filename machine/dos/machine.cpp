@@ -4,10 +4,11 @@
 // prefixes. DS and SS hold the program's own segment (a .COM has one segment for all) and every
 // pointer is an offset into it. ES holds video memory, 0xA000: it is loaded at start-up and again
 // after every BIOS and DOS call, so a store is one instruction and a fill one string
-// instruction. Nothing else in the program may use ES: the compiler makes its block copies as
-// loops (-mstringop-strategy=unrolled_loop), and the link checks that the image holds no string
-// instruction but these stores (check_image.cmake). The start-up code clears .bss before ES
-// changes and leaves the direction flag clear, as the string fills expect.
+// instruction. Nothing else in the program may use ES: the compiler makes its block copies and
+// fills as loops (-mstringop-strategy=unrolled_loop), and the link checks that the image holds
+// no other string instruction than stos (check_image.cmake), which it cannot tell from these
+// fills, so a compiler-made stos is kept out by that flag alone. The start-up code clears .bss
+// before ES changes and leaves the direction flag clear, as the string fills expect.
 //
 // Offsets and counts stay 16-bit: the stores address through BX, SI or DI and the string fills
 // through DI and CX, so nothing needs widening and DI wraps within the window.
