@@ -218,17 +218,17 @@ def main():
     cycles = [p[0] for p in passes]
     instructions = [p[1] for p in passes]
     writes = [p[2] for p in passes]
-    worst = max(range(len(passes)), key=lambda i: cycles[i] + 2 * writes[i])
     print(f"{args.com}: {len(image)} bytes, {len(passes)} passes")
     print(f"per pass: {statistics.mean(instructions):,.0f} instructions, "
           f"{statistics.mean(cycles):,.0f} DOSBox cycles (median {statistics.median(cycles):,.0f}, "
           f"most {max(cycles):,}), {statistics.mean(writes):,.0f} port writes")
-    # Cycles per millisecond at which the slowest pass, its port writes included, fits one frame.
-    budget_ms = (FRAME_SECONDS - writes[worst] * WRITE_DELAY_SECONDS) * 1000
-    print(f"the slowest pass fits one frame from about {cycles[worst] / budget_ms:,.0f} fixed cycles")
+    # For each pass, the cycles per millisecond at which it fits one frame, its port writes'
+    # delays taken off the frame's time.
+    needed = [c / ((FRAME_SECONDS - w * WRITE_DELAY_SECONDS) * 1000)
+              for c, w in zip(cycles, writes)]
+    print(f"the slowest pass fits one frame from about {max(needed):,.0f} fixed cycles")
     for setting in (3000, 3500, 5000):
-        over = sum(1 for c, w in zip(cycles, writes)
-                   if c > setting * (FRAME_SECONDS - w * WRITE_DELAY_SECONDS) * 1000)
+        over = sum(1 for n in needed if n > setting)
         print(f"  at {setting:,} fixed cycles {over} of {len(passes)} passes overrun a frame")
     if by_function:
         total = sum(by_function.values())
