@@ -2,21 +2,16 @@
 # The web page end to end: builds it with emscripten, then checks it in Chromium against the
 # capture tool (web_test.mjs).
 #   tests/web/web_test.sh DEMO_CAPTURE WORK_DIR
-# A missing tool skips the test (exit 77), except in CI (CI set), where it fails.
+# A missing tool skips the test (exit 77), except in CI, where it fails (scripts/skip.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 capture=$1
 work=$2
 
-unavailable() {
-  if [ -n "${CI:-}" ]; then
-    echo "web test: $1 (required in CI)" >&2
-    exit 1
-  fi
-  echo "web test skipped: $1" >&2
-  exit 77
-}
+# shellcheck source=../../scripts/skip.sh
+. "$root/scripts/skip.sh"
+unavailable() { skip_test "web test: $1"; }
 
 command -v em++ >/dev/null || unavailable "em++ not found (Debian's emscripten)"
 [ -x /usr/bin/chromium ] || unavailable "/usr/bin/chromium not found"
