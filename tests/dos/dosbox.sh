@@ -8,7 +8,8 @@
 #   dosbox_capture N                       presses Ctrl+F5 and waits until OUT_DIR/captures holds
 #                                          N screenshots
 #   dosbox_press_key KEY                   sends a key press to DOSBox
-#   dosbox_stop                            kills DOSBox and Xvfb (and waits); safe to call twice
+#   dosbox_stop                            kills DOSBox and Xvfb (and waits); returns 1 when Xvfb
+#                                          is still there afterwards; safe to call twice
 # The caller's cleanup trap should call dosbox_stop.
 
 # shellcheck source=../../scripts/xvfb.sh

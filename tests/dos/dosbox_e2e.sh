@@ -37,7 +37,8 @@ out=$(cd "$out" && pwd)
 
 # shellcheck source=dosbox.sh
 source "$(dirname "$0")/dosbox.sh"
-trap dosbox_stop EXIT
+# An X server left running fails the run.
+trap 'dosbox_stop || exit 1' EXIT
 trap 'exit 1' INT TERM
 
 dosbox_start "$com" "$out" "${DOSBOX_CYCLES:-fixed 20000}" || fail "DOSBox did not run the demo"

@@ -31,7 +31,8 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 # shellcheck source=dosbox.sh
 source "$(dirname "$0")/dosbox.sh"
-trap dosbox_stop EXIT
+# An X server left running fails the run.
+trap 'dosbox_stop || exit 1' EXIT
 trap 'exit 1' INT TERM
 
 dosbox_start "$com" "$out" "fixed $cycles" || fail "DOSBox did not run the demo"

@@ -22,12 +22,15 @@ work=$(mktemp -d)
 demo_pid=
 wm_pid=
 cleanup() {
+  local stopped=0
   for pid in $demo_pid $wm_pid; do
     kill -KILL "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
   done
-  xvfb_stop
+  xvfb_stop || stopped=1
   rm -rf "$work"
+  # An X server left running is a failure of the case, whatever it found.
+  [ "$stopped" -eq 0 ] || exit 1
 }
 trap cleanup EXIT
 
@@ -276,7 +279,7 @@ server_killed)
   start_demo
   wait_window
   still_running 0.5 "before the X server was killed"
-  xvfb_stop
+  xvfb_stop || fail "the X server did not stop"
   await_exit "its X server was killed"
   [ "$status" -ne 0 ] || fail "exit status 0 after losing the display"
   grep -q -i -E 'connection .* broken|display' "$work/err" ||
