@@ -460,7 +460,7 @@ void Inspector::close()
     model::set_trace(nullptr);
     open_ = false;
     recording_ = false;
-    // What was recorded stays for a look while closed; nothing more is kept up to date.
+    // What was recorded stays; nothing more is kept up to date (see inspector_open).
 }
 
 void Inspector::begin_pass(const model::Frame& frame, uint64_t displayed)

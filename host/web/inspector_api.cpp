@@ -127,6 +127,9 @@ const uint8_t* source(int replayed)
     return model::vram();
 }
 
+// The machine's time when the panel was last closed.
+uint64_t closed_at = 0;
+
 uint16_t page_offset(int page)
 {
     return inspector::page_offsets[page == 0 ? 0 : 1];
@@ -141,8 +144,14 @@ using web_inspector::the_inspector;
 
 extern "C" {
 
+// Closed, the panel follows nothing: what it recorded is still the last pass when it opens again
+// only if the machine's clock has not moved since (it stood paused). A run started anew begins
+// at time 0 again, so a pass from an earlier run never stays either.
 EMSCRIPTEN_KEEPALIVE void inspector_open()
 {
+    if (web::host().time() != web_inspector::closed_at) {
+        the_inspector.restart();
+    }
     web::host().set_observer(&web_inspector::watch);
     the_inspector.open();
 }
@@ -151,6 +160,7 @@ EMSCRIPTEN_KEEPALIVE void inspector_close()
 {
     the_inspector.close();
     web::host().set_observer(nullptr);
+    web_inspector::closed_at = web::host().time();
 }
 
 // Page 0 (0x0000) or 1 (0x4000) as 64,000 palette indices; `replayed`: from the replay.

@@ -169,6 +169,35 @@ export default function inspectorCases({ page, open, check, capture, work }) {
       }
     },
 
+    async 'inspector: reopened, it keeps the last pass only while the machine stood still'() {
+      await openAt(frameK);
+      const pass = () => page.evaluate(() => { window.inspector.refresh(); return window.inspector.pass(); });
+      const stepTo = async k => {
+        await page.evaluate(() => window.demo.step());
+        await page.waitForFunction(f => window.demo.flips() === f && window.demo.state() === 'paused', k);
+      };
+      const toggle = () => page.click('#inspect-toggle');
+      await stepTo(frameK + 1);
+      let p = await pass();
+      check(p.complete && p.beginFrame === frameK, `after a step: ${JSON.stringify(p).slice(0, 120)}`);
+      await toggle();
+      await toggle();
+      p = await pass();
+      check(p.complete && p.beginFrame === frameK && p.endFrame === frameK + 1,
+        `closed and opened while paused, the pass is lost: ${JSON.stringify(p).slice(0, 120)}`);
+      await toggle();
+      await stepTo(frameK + 2);
+      await toggle();
+      p = await pass();
+      check(!p.complete, `a step while closed left the pass from frame ${p.beginFrame} as the last`);
+      // Recording starts at the next retrace: the pass after that one is the first it holds.
+      await stepTo(frameK + 3);
+      await stepTo(frameK + 4);
+      p = await pass();
+      check(p.complete && p.beginFrame === frameK + 3 && p.endFrame === frameK + 4,
+        `the first whole pass after reopening ran from ${p.beginFrame} to ${p.endFrame}`);
+    },
+
     async 'inspector: a step advances one frame; the spans of its pass end on the finished page'() {
       await openAt(frameK);
       const next = frameK + 1;
