@@ -182,6 +182,11 @@ void WindowHost::on_frame(const model::Frame& frame)
     if (window_ == nullptr) {
         return;
     }
+    // Nothing to show while minimized or hidden: the frame is not even converted. Shown again,
+    // the window is exposed and the next frame draws it whole.
+    if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) {
+        return;
+    }
     convert(frame);
     upload();
     present();
@@ -258,9 +263,6 @@ Layout WindowHost::layout_for(int out_w, int out_h) const
 
 void WindowHost::present()
 {
-    if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) {
-        return;
-    }
     if (way_ == Way::cpu) {
         present_cpu();
         return;
