@@ -1,11 +1,7 @@
 // bare-sdl: what presenting costs by itself, as the baseline for the window program's own work.
 // Opens a window with the renderer SDL picks and, at the demo's 70.086 Hz (sleeping to absolute
 // deadlines), only clears and presents it; then prints the CPU it used after a warm-up second.
-//   bare-sdl [--size WxH] [--fullscreen] [--seconds S] [--picture [--present gpu|cpu]]
-// --picture presents through the window host itself instead: its window, its whole-number
-// pre-scale and linear fit of one fixed 320x200 picture, everything but the machine, the demo,
-// the conversion and the upload (on the CPU way, the scaling is part of the conversion: only the
-// update of the framebuffer is left). The window program's CPU less this is its own share.
+//   bare-sdl [--size WxH] [--fullscreen] [--seconds S]
 #include <sys/resource.h>
 
 #include <cerrno>
@@ -13,7 +9,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
-#include <vector>
 
 #include <SDL.h>
 
@@ -48,9 +43,7 @@ int main(int argc, char** argv)
     int width = 0;
     int height = 0;
     double seconds = 10;
-    bool picture = false;
     bool fullscreen = false;
-    window::Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--size" && i + 1 < argc &&
@@ -58,17 +51,10 @@ int main(int argc, char** argv)
             ++i;
         } else if (arg == "--seconds" && i + 1 < argc && std::atof(argv[i + 1]) > 0) {
             seconds = std::atof(argv[++i]);
-        } else if (arg == "--picture") {
-            picture = true;
         } else if (arg == "--fullscreen") {
             fullscreen = true;
-        } else if (arg == "--present" && i + 1 < argc &&
-                   (std::string(argv[i + 1]) == "gpu" || std::string(argv[i + 1]) == "cpu")) {
-            options.way = std::string(argv[++i]) == "gpu" ? window::Way::gpu : window::Way::cpu;
         } else {
-            std::fprintf(stderr,
-                         "usage: bare-sdl [--size WxH] [--fullscreen] [--seconds S] "
-                         "[--picture [--present gpu|cpu]]\n");
+            std::fprintf(stderr, "usage: bare-sdl [--size WxH] [--fullscreen] [--seconds S]\n");
             return 2;
         }
     }
@@ -78,47 +64,19 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    SDL_Window* bare_window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    options.fullscreen = fullscreen;
-    window::WindowHost host(options);
-    if (picture) {
-        host.on_mode_set(0x13);
-        if (width > 0) {
-            SDL_SetWindowSize(host.sdl_window(), width, height);
-        }
-        std::vector<uint8_t> indices(model::frame_pixels);
-        std::vector<model::DacEntry> dac(256);
-        // Bands of 64 colours across, four down, with a pixel-wide grid every 7 and 5 pixels so
-        // that edges between single source pixels show how the scaling blends them.
-        for (std::size_t i = 0; i < indices.size(); ++i) {
-            const std::size_t x = i % 320;
-            const std::size_t y = i / 320;
-            const bool grid = x % 7 == 3 || y % 5 == 2;
-            indices[i] = static_cast<uint8_t>(grid ? 255 - x % 64 : x / 5 + y / 50 * 64);
-        }
-        for (int i = 0; i < 256; ++i) {
-            dac[i] = model::DacEntry{static_cast<uint8_t>(i & 63), static_cast<uint8_t>(i >> 2),
-                                     static_cast<uint8_t>(63 - (i & 63))};
-        }
-        host.convert(model::Frame{0, 0, dac.data(), 0, indices.data()});
-        host.upload();
-    } else {
-        bare_window = SDL_CreateWindow("bare-sdl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       width > 0 ? width : 960, height > 0 ? height : 720,
-                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                                           (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
-        renderer = bare_window != nullptr ? SDL_CreateRenderer(bare_window, -1, 0) : nullptr;
-        if (renderer == nullptr) {
-            std::fprintf(stderr, "bare-sdl: %s\n", SDL_GetError());
-            return 1;
-        }
+    SDL_Window* const bare_window =
+        SDL_CreateWindow("bare-sdl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         width > 0 ? width : 960, height > 0 ? height : 720,
+                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                             (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+    SDL_Renderer* const renderer =
+        bare_window != nullptr ? SDL_CreateRenderer(bare_window, -1, 0) : nullptr;
+    if (renderer == nullptr) {
+        std::fprintf(stderr, "bare-sdl: %s\n", SDL_GetError());
+        return 1;
     }
     SDL_RendererInfo info{};
-    if (!picture) {
-        SDL_GetRendererInfo(renderer, &info);
-    }
-    const std::string name = picture ? host.renderer_name() : info.name;
+    SDL_GetRendererInfo(renderer, &info);
 
     const uint64_t start = window::monotonic_ns();
     const uint64_t warm_from = start + 1'000'000'000u;
@@ -135,30 +93,20 @@ int main(int argc, char** argv)
             cpu_from = cpu_ns();
         }
         frames += cpu_from != 0 ? 1 : 0;
-        if (picture) {
-            host.present();
-        } else {
-            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-            SDL_RenderClear(renderer);
-            SDL_RenderPresent(renderer);
-        }
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderPresent(renderer);
     }
     const uint64_t used = cpu_ns() - cpu_from;
     int out_w = 0;
     int out_h = 0;
-    if (picture) {
-        host.output_size(out_w, out_h);
-    } else {
-        SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
-    }
-    std::printf("renderer %s, output %dx%d, %s: %llu frames in %.1f s, CPU %.1f%% of a core\n",
-                name.c_str(), out_w, out_h,
-                picture ? "host's picture + present" : "clear + present",
-                static_cast<unsigned long long>(frames), seconds,
-                100.0 * static_cast<double>(used) / (seconds * 1e9));
-    if (renderer != nullptr) {
-        SDL_DestroyRenderer(renderer);
-        SDL_DestroyWindow(bare_window);
-    }
+    SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
+    std::printf(
+        "renderer %s, output %dx%d, clear + present: %llu frames in %.1f s, CPU %.1f%% of "
+        "a core\n",
+        info.name, out_w, out_h, static_cast<unsigned long long>(frames), seconds,
+        100.0 * static_cast<double>(used) / (seconds * 1e9));
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(bare_window);
     return 0;
 }

@@ -28,14 +28,6 @@
 
 namespace {
 
-// CPU time of the calling thread: the one that runs the machine, the demo and the host.
-uint64_t thread_cpu_ns()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(ts.tv_nsec);
-}
-
 struct Sample {
     uint64_t number;
     uint64_t arrived;  // ns since the machine's time 0
@@ -122,8 +114,9 @@ int main(int argc, char** argv)
         if (arg == "--seconds" && i + 1 < argc && std::atof(argv[i + 1]) >= 1) {
             seconds = std::atof(argv[++i]);
         } else if (arg == "--present" && i + 1 < argc &&
-                   (std::string(argv[i + 1]) == "gpu" || std::string(argv[i + 1]) == "cpu")) {
-            options.way = std::string(argv[++i]) == "gpu" ? window::Way::gpu : window::Way::cpu;
+                   window::parse_way(argv[i + 1], options.way) &&
+                   options.way != window::Way::automatic) {
+            ++i;
         } else {
             std::fprintf(stderr, "usage: window-pacing [--seconds S] [--present gpu|cpu]\n");
             return 2;

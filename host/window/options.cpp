@@ -4,8 +4,6 @@
 
 namespace window {
 
-namespace {
-
 bool parse_way(const std::string& text, Way& way)
 {
     if (text == "auto") {
@@ -19,8 +17,6 @@ bool parse_way(const std::string& text, Way& way)
     }
     return true;
 }
-
-}  // namespace
 
 Options parse_options(int argc, const char* const* argv, const char* way_env)
 {

@@ -28,6 +28,9 @@ struct Options {
 // value of way_variable (nullptr when unset); --present overrides it.
 Options parse_options(int argc, const char* const* argv, const char* way_env);
 
+// "auto", "gpu" or "cpu" into `way`; false for anything else.
+bool parse_way(const std::string& text, Way& way);
+
 // The text of --help.
 std::string help_text();
 
