@@ -156,16 +156,19 @@ picture)
   start_demo
   wait_window
   [ "$(geometry)" = 960x720 ] || fail "default window is $(geometry), want 960x720 on 1280x1024"
-  sleep 1
   picture_matches "960x720"
   # Wider than 4:3: bars left and right; narrower: bars above and below.
   # (At the screen's corner, so that no part of the window is off the screen and cut from dumps.)
   xdotool windowmove "$window" 0 0
   for size in "1000 500" "700 900"; do
     xdotool windowsize "$window" $size
-    sleep 0.5
+    await_geometry "${size/ /x}" "windowsize $size"
     picture_matches "$(geometry)"
   done
+  # Minimized, it draws nothing; shown again, the whole window is drawn afresh.
+  xdotool windowminimize --sync "$window"
+  xdotool windowactivate --sync "$window"
+  picture_matches "restored, $(geometry)"
   kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended on its own"
   xdotool windowfocus --sync "$window" key space
   ends_cleanly "a key press"
