@@ -48,14 +48,6 @@ EMSCRIPTEN_KEEPALIVE double web_rate()
 {
     return web::host().rate();
 }
-EMSCRIPTEN_KEEPALIVE int web_paused()
-{
-    return web::host().paused() ? 1 : 0;
-}
-EMSCRIPTEN_KEEPALIVE int web_running_fast()
-{
-    return web::host().running_fast() ? 1 : 0;
-}
 EMSCRIPTEN_KEEPALIVE int web_key_waiting()
 {
     return model::peek_key();

@@ -57,8 +57,6 @@ public:
     int64_t flip() const { return flip_; }
     uint64_t time() { return now(); }
     double rate() const { return rate_; }
-    bool paused() const { return paused_; }
-    bool running_fast() const { return fast_; }
 
     void set_observer(Observer* observer) { observer_ = observer; }
 
