@@ -35,7 +35,7 @@ cleanup() {
 }
 trap cleanup EXIT
 hz=$(getconf CLK_TCK)
-demo=$build/host/window/demo
+demo=$build/host/window/vorrendalquiniseth
 bare=$build/bench/window/bare-sdl
 
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }

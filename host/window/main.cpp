@@ -1,4 +1,4 @@
-// demo: the demo on the software PC, in a window, in real time.
+// The demo on the software PC, in a window, in real time.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,13 +16,13 @@ int main(int argc, char** argv)
         window::parse_options(argc, argv, std::getenv(window::way_variable));
     switch (options.action) {
         case window::Options::Action::error:
-            std::fprintf(stderr, "demo: %s\n", options.error.c_str());
+            std::fprintf(stderr, "%s: %s\n", window::program, options.error.c_str());
             return 2;
         case window::Options::Action::help:
             std::fputs(window::help_text().c_str(), stdout);
             return 0;
         case window::Options::Action::version:
-            std::printf("demo (%s) %s\n", window::title, DEMO_VERSION);
+            std::printf("%s (%s) %s\n", window::program, window::title, DEMO_VERSION);
             return 0;
         case window::Options::Action::run:
             break;

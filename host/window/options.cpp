@@ -26,7 +26,7 @@ Options parse_options(int argc, const char* const* argv, const char* way_env)
     bool present = false;
     const auto error = [&](const std::string& what) {
         options.action = Options::Action::error;
-        options.error = what + " (see demo --help)";
+        options.error = what + " (see " + program + " --help)";
         return options;
     };
     for (int i = 1; i < argc; ++i) {
@@ -68,9 +68,13 @@ Options parse_options(int argc, const char* const* argv, const char* way_env)
 
 std::string help_text()
 {
+    const std::string name = program;
     const std::string head =
-        "usage: demo [--fullscreen] [--present auto|gpu|cpu] [--verbose]\n"
-        "       demo --help | --version\n"
+        "usage: " + name +
+        " [--fullscreen] [--present auto|gpu|cpu] [--verbose]\n"
+        "       " +
+        name +
+        " --help | --version\n"
         "Runs the demo on the software PC in a window, in real time at the adapter's 70.086 Hz,\n"
         "until a key is pressed.\n"
         "\n"

@@ -131,7 +131,7 @@ bool open_video(std::string& error)
 
 std::string no_display_message(const std::string& reason)
 {
-    return "demo: cannot open a window (" + reason +
+    return std::string(program) + ": cannot open a window (" + reason +
            "); without a display, run the demo headless with demo-capture (see demo-capture "
            "--help)";
 }
@@ -450,10 +450,11 @@ void WindowHost::create_window()
     if (verbose_) {
         if (way_ == Way::cpu) {
             std::fprintf(stderr,
-                         "demo: frames scaled on the CPU into the window's framebuffer (%s)\n",
-                         why_.c_str());
+                         "%s: frames scaled on the CPU into the window's framebuffer (%s)\n",
+                         program, why_.c_str());
         } else {
-            std::fprintf(stderr, "demo: frames scaled by SDL's renderer (%s)\n", why_.c_str());
+            std::fprintf(stderr, "%s: frames scaled by SDL's renderer (%s)\n", program,
+                         why_.c_str());
         }
     }
 }

@@ -50,13 +50,13 @@ check() {
   fi
 }
 
-no_window='^demo: cannot open a window .*demo-capture'
-check "help"                   0 "^usage: demo .*--fullscreen" "" --help
-check "help, short"            0 "^usage: demo" "" -h
+no_window='^vorrendalquiniseth: cannot open a window .*demo-capture'
+check "help"                   0 "^usage: vorrendalquiniseth .*--fullscreen" "" --help
+check "help, short"            0 "^usage: vorrendalquiniseth" "" -h
 check "help names the options" 0 "^  --version" "" --help
 check "help names the variable" 0 "DEMO_PRESENT=WAY" "" --help
-check "version"                0 "^demo \(Vorrendalquiniseth\) $version\$" "" --version
-check "help before version"    0 "^usage: demo" "" --version --help
+check "version"                0 "^vorrendalquiniseth \(Vorrendalquiniseth\) $version\$" "" --version
+check "help before version"    0 "^usage: vorrendalquiniseth" "" --version --help
 check "no arguments: a window" 1 "" "$no_window"
 check "fullscreen: a window"   1 "" "$no_window" --fullscreen
 check "every option: a window" 1 "" "$no_window" --verbose --present cpu --fullscreen
@@ -65,16 +65,16 @@ for way in auto gpu cpu; do
   with_env DEMO_PRESENT=$way check "DEMO_PRESENT=$way: a window" 1 "" "$no_window"
 done
 with_env DEMO_PRESENT=fast check "DEMO_PRESENT unknown" 2 "" \
-  "^demo: DEMO_PRESENT='fast' is not auto, gpu or cpu \(see demo --help\)$"
+  "^vorrendalquiniseth: DEMO_PRESENT='fast' is not auto, gpu or cpu \(see vorrendalquiniseth --help\)$"
 with_env DEMO_PRESENT= check "DEMO_PRESENT empty" 2 "" "DEMO_PRESENT='' is not"
 with_env DEMO_PRESENT=fast check "present beats DEMO_PRESENT" 1 "" "$no_window" --present gpu
-with_env DEMO_PRESENT=fast check "help despite DEMO_PRESENT" 0 "^usage: demo" "" --help
+with_env DEMO_PRESENT=fast check "help despite DEMO_PRESENT" 0 "^usage: vorrendalquiniseth" "" --help
 check "present without a way"  2 "" "--present needs auto, gpu or cpu" --present
 check "present unknown way"    2 "" "--present needs auto, gpu or cpu" --present fast
 check "present, upper case"    2 "" "--present needs" --present CPU
 check "present repeated"       2 "" "--present is given twice" --present cpu --present gpu
 check "verbose repeated"       2 "" "--verbose is given twice" --verbose --verbose
-check "unknown option"         2 "" "^demo: unknown option '--bogus' \(see demo --help\)$" --bogus
+check "unknown option"         2 "" "^vorrendalquiniseth: unknown option '--bogus' \(see vorrendalquiniseth --help\)$" --bogus
 check "unknown short option"   2 "" "unknown option '-f'" -f
 check "option with a value"    2 "" "unknown option '--fullscreen=yes'" --fullscreen=yes
 check "unknown after help"     2 "" "unknown option '--bogus'" --help --bogus

@@ -1,8 +1,8 @@
 # The window program under a virtual X server.
-if(NOT TARGET demo)
-  message(STATUS "window tests skipped: the window program 'demo' is not built (no SDL2)")
+if(NOT TARGET window_program)
+  message(STATUS "window tests skipped: the window program is not built (no SDL2)")
   add_test(NAME window_tests COMMAND ${PROJECT_SOURCE_DIR}/scripts/skip.sh
-           "the window program 'demo' is not built (no SDL2)")
+           "the window program is not built (no SDL2)")
   set_tests_properties(window_tests PROPERTIES SKIP_RETURN_CODE 77)
   return()
 endif()
@@ -51,10 +51,10 @@ foreach(entry ${window_cases})
   endif()
   add_test(NAME ${name}
     COMMAND ${window_dir}/window_test.sh ${window_case}
-            $<TARGET_FILE:demo> $<TARGET_FILE:window-frame-match> ${window_close})
+            $<TARGET_FILE:window_program> $<TARGET_FILE:window-frame-match> ${window_close})
   set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
                        ENVIRONMENT "${environment}")
 endforeach()
 
 add_test(NAME window_arguments
-  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/cli/window_args.sh $<TARGET_FILE:demo> ${PROJECT_VERSION})
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/cli/window_args.sh $<TARGET_FILE:window_program> ${PROJECT_VERSION})

@@ -198,8 +198,8 @@ choice)
     fi
     echo "$* ${envs[*]}: $(cat "$work/err")"
   }
-  cpu='^demo: frames scaled on the CPU into the window.s framebuffer'
-  gpu='^demo: frames scaled by SDL.s renderer'
+  cpu='^vorrendalquiniseth: frames scaled on the CPU into the window.s framebuffer'
+  gpu='^vorrendalquiniseth: frames scaled by SDL.s renderer'
   run_choice "$cpu \(SDL.s opengl.* renderer would draw on (llvmpipe|softpipe).*, in software\)$" -- --verbose
   run_choice "" -- 
   run_choice "$cpu \(SDL.s renderer would be its software renderer\)$" SDL_RENDER_DRIVER=software -- --verbose
