@@ -11,8 +11,9 @@ namespace window {
 // a GPU, the CPU where it would be a software rasterizer or no renderer opens.
 enum class Way : uint8_t { automatic, gpu, cpu };
 
-// The program's name, in its messages and usage lines.
+// The program's name, in its messages and usage lines, and the window's title.
 inline constexpr const char* program = DEMO_PROGRAM;
+inline constexpr const char* title = "Vorrendalquiniseth";
 
 // The environment variable that chooses the way when --present does not.
 inline constexpr const char* way_variable = "DEMO_PRESENT";

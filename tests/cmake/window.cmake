@@ -1,3 +1,9 @@
+# Every program with closed or full standard descriptors (the window program's run with a
+# display is among the window cases below).
+add_test(NAME standard_descriptors
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/cli/descriptors.sh $<TARGET_FILE:demo-capture>
+          $<TARGET_FILE:demo-soak> $<$<TARGET_EXISTS:window_program>:$<TARGET_FILE:window_program>>)
+
 # The window program under a virtual X server.
 if(NOT TARGET window_program)
   message(STATUS "window tests skipped: the window program is not built (no SDL2)")
@@ -9,26 +15,35 @@ endif()
 
 set(window_dir ${CMAKE_CURRENT_SOURCE_DIR}/window)
 
-add_executable(window_unit_tests ${window_dir}/window_unit_test.cpp)
-target_link_libraries(window_unit_tests PRIVATE host_window GTest::gtest GTest::gtest_main)
+add_executable(window_unit_tests ${window_dir}/window_unit_test.cpp ${window_dir}/window_host_test.cpp)
+target_link_libraries(window_unit_tests PRIVATE host_window demo_core GTest::gtest GTest::gtest_main)
 gtest_discover_tests(window_unit_tests DISCOVERY_TIMEOUT 60)
 
 add_executable(window-frame-match ${window_dir}/frame_match.cpp)
 target_link_libraries(window-frame-match PRIVATE host_headless frame_io)
 
+# What the host keys saved, against the headless frames.
+add_executable(window-saved-match ${window_dir}/saved_match.cpp)
+target_link_libraries(window-saved-match PRIVATE host_headless frame_io video_file PkgConfig::LIBAV)
+
+# X clients of the tests' own: a window manager's close request, and waits on the X server's
+# events. Without Xlib (or XDamage) the cases that need them skip.
 find_package(X11 QUIET)
-set(window_close "")
 if(X11_FOUND)
   add_executable(window-close ${window_dir}/close_window.cpp)
   target_link_libraries(window-close PRIVATE X11::X11)
-  set(window_close $<TARGET_FILE:window-close>)
+  if(X11_Xdamage_FOUND)
+    add_executable(window-wait ${window_dir}/wait_window.cpp)
+    target_link_libraries(window-wait PRIVATE X11::X11 X11::Xdamage)
+  endif()
 endif()
 
-# End to end under Xvfb; a case skips (exit 77) when Xvfb, xdotool or xwd is missing. The cases
-# with a window run once for each way of presenting.
-set(window_cases "no_display" "choice")
+# End to end under Xvfb; a case skips (exit 77) when Xvfb, xdotool, xwd or a tool above is
+# missing. The cases with a window run once for each way of presenting.
+set(window_cases "no_display" "choice" "descriptors")
 foreach(way gpu cpu)
-  foreach(window_case picture picture16 fullscreen keys close sigterm sigint server_killed)
+  foreach(window_case picture picture16 fullscreen fullscreen_nowm keys host_keys close sigterm
+                      sigint server_killed)
     list(APPEND window_cases "${window_case}:${way}")
   endforeach()
 endforeach()
@@ -51,10 +66,9 @@ foreach(entry ${window_cases})
   endif()
   add_test(NAME ${name}
     COMMAND ${window_dir}/window_test.sh ${window_case}
-            $<TARGET_FILE:window_program> $<TARGET_FILE:window-frame-match> ${window_close})
+            $<TARGET_FILE:window_program> $<TARGET_FILE_DIR:window-frame-match>)
   set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
                        ENVIRONMENT "${environment}")
 endforeach()
-
 add_test(NAME window_arguments
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/cli/window_args.sh $<TARGET_FILE:window_program> ${PROJECT_VERSION})
