@@ -21,12 +21,12 @@ namespace {
 // otherwise by name on PATH.
 std::string recorder_path(bool& beside)
 {
-    const std::string name = std::string(program) + "-record";
+    std::string name = std::string(program) + "-record";
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n > 0) {
         const std::string exe(self, static_cast<std::size_t>(n));
-        const std::string candidate = exe.substr(0, exe.rfind('/') + 1) + name;
+        std::string candidate = exe.substr(0, exe.rfind('/') + 1) + name;
         if (access(candidate.c_str(), X_OK) == 0) {
             beside = true;
             return candidate;

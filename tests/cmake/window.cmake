@@ -17,7 +17,7 @@ set(window_dir ${CMAKE_CURRENT_SOURCE_DIR}/window)
 
 add_executable(window_unit_tests ${window_dir}/window_unit_test.cpp ${window_dir}/window_host_test.cpp)
 target_link_libraries(window_unit_tests PRIVATE host_window demo_core GTest::gtest GTest::gtest_main)
-gtest_discover_tests(window_unit_tests DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(window_unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 60)
 
 add_executable(window-frame-match ${window_dir}/frame_match.cpp)
 target_link_libraries(window-frame-match PRIVATE host_headless frame_io)

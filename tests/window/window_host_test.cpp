@@ -117,6 +117,7 @@ TEST_F(WindowHostRun, PausedTheClockStandsStillAndGoesOnFromThere)
     TestHost host(1'000'000);
     constexpr auto paused_for = std::chrono::milliseconds(400);
     std::thread resumer;
+    bool stopping = false;
     host.at_frame = [&](uint64_t number) {
         if (number == 5) {
             push_key(SDL_SCANCODE_PAUSE, KMOD_LALT);  // taken in when the next wait ends
@@ -124,8 +125,9 @@ TEST_F(WindowHostRun, PausedTheClockStandsStillAndGoesOnFromThere)
                 std::this_thread::sleep_for(paused_for);
                 push_key(SDL_SCANCODE_PAUSE, KMOD_RALT);
             });
-        } else if (number == 12) {
+        } else if (number >= 12 && !stopping) {
             model::press_key(window::stop_key);
+            stopping = true;
         }
     };
     const auto started = std::chrono::steady_clock::now();

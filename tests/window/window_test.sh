@@ -400,8 +400,25 @@ host_keys)
   ends_cleanly "a key press while paused"
   grep -q -E '[0-9]+ frames recorded in .*-0002.mkv' "$work/err" ||
     fail "the recording was not ended with the demo: $(cat "$work/err")"
-  ls "$work/run" | grep -v -E '^vorrendalquiniseth-000[1-3]\.png$|^vorrendalquiniseth-000[12]\.mkv$' |
-    grep -q . && fail "files left beside the saved ones: $(ls -a "$work/run")"
+  ls -A "$work/run" | grep -v -E '^vorrendalquiniseth-000[1-3]\.png$|^vorrendalquiniseth-000[12]\.mkv$' |
+    grep -q . && fail "files left beside the saved ones: $(ls -A "$work/run")"
+  # Ctrl+C at the terminal (SIGINT to the demo's process group) ends the demo and keeps the
+  # recording: the recorder does not get it.
+  start_demo
+  wait_window
+  xdotool windowfocus --sync "$window" key ctrl+F6
+  await_line 'recording from frame [0-9]+ into .*-0003.mkv' "Ctrl+F6 before Ctrl+C"
+  "$wait_tool" drawn "$window" 2>"$work/wait" || fail "nothing drawn while recording: $(cat "$work/wait")"
+  kill -INT -- "-$demo_pid"
+  ends_cleanly "Ctrl+C while recording"
+  grep -q -E '[0-9]+ frames recorded in .*-0003.mkv' "$work/err" ||
+    fail "the recording did not outlast Ctrl+C: $(cat "$work/err")"
+  line=$(grep -E 'frames recorded in .*-0003.mkv' "$work/err")
+  frames=${line%% frames recorded*}
+  frames=${frames##* }
+  "$saved_match" "${line##* recorded in }" "$frames" >"$work/match" ||
+    fail "the recording ended by Ctrl+C: $(cat "$work/match")"
+  echo "Ctrl+C while recording: $line: $(cat "$work/match")"
   # Where nothing can be written, the keys say why, and the demo goes on.
   start_demo
   wait_window
