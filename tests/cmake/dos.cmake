@@ -1,8 +1,10 @@
 # DEMO.COM in DOSBox against the software PC. The frame checker is built whenever the headless
 # host is; the test skips itself (printing why) when DEMO.COM, dosbox, Xvfb or xdotool is missing.
+# It reads QEMU's RGB screendumps through libpng itself.
+find_package(PNG REQUIRED)
 add_executable(dos-frame-check ${CMAKE_CURRENT_SOURCE_DIR}/dos/frame_check.cpp)
 target_include_directories(dos-frame-check PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(dos-frame-check PRIVATE host_headless frame_io)
+target_link_libraries(dos-frame-check PRIVATE host_headless frame_io PNG::PNG)
 
 if(TARGET demo_com)
   get_target_property(dos_com_file demo_com DEMO_COM_FILE)
