@@ -21,3 +21,17 @@ add_test(NAME dos_emulated_frames
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/dos/emulated_frames.sh ${dos_com_file}
           ${PROJECT_SOURCE_DIR}/bench/dos_count.py ${CMAKE_CURRENT_SOURCE_DIR}/data/frames.sha256)
 set_tests_properties(dos_emulated_frames PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+
+# DEMO.COM booted on QEMU's PC (its VGA and SeaBIOS) from a floppy whose boot sector stands in
+# for DOS, for running it by hand.
+if(TARGET demo_com)
+  set(dos_floppy ${CMAKE_BINARY_DIR}/DEMO.IMG)
+  add_custom_command(OUTPUT ${dos_floppy}
+    COMMAND ${CMAKE_COMMAND} -E env CXX=${CMAKE_CXX_COMPILER}
+            ${CMAKE_CURRENT_SOURCE_DIR}/dos/floppy.sh ${dos_com_file} ${dos_floppy}
+    DEPENDS demo_com ${dos_com_file} ${CMAKE_CURRENT_SOURCE_DIR}/dos/floppy.sh
+            ${CMAKE_CURRENT_SOURCE_DIR}/dos/qemu_boot.S
+    COMMENT "Making DEMO.IMG, a floppy that boots DEMO.COM without DOS"
+    VERBATIM)
+  add_custom_target(demo_floppy ALL DEPENDS ${dos_floppy})
+endif()
