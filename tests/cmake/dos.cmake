@@ -23,7 +23,8 @@ add_test(NAME dos_emulated_frames
 set_tests_properties(dos_emulated_frames PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 
 # DEMO.COM booted on QEMU's PC (its VGA and SeaBIOS) from a floppy whose boot sector stands in
-# for DOS, for running it by hand.
+# for DOS. build/DEMO.IMG is that floppy, for running it by hand; the test makes its own from the
+# DEMO.COM it is given, the same way.
 if(TARGET demo_com)
   set(dos_floppy ${CMAKE_BINARY_DIR}/DEMO.IMG)
   add_custom_command(OUTPUT ${dos_floppy}
@@ -35,3 +36,7 @@ if(TARGET demo_com)
     VERBATIM)
   add_custom_target(demo_floppy ALL DEPENDS ${dos_floppy})
 endif()
+add_test(NAME qemu_end_to_end
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/dos/qemu_e2e.sh ${dos_com_file}
+          $<TARGET_FILE:dos-frame-check> ${CMAKE_CURRENT_BINARY_DIR}/qemu_end_to_end)
+set_tests_properties(qemu_end_to_end PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
