@@ -198,6 +198,9 @@ bool Encoder::open(output_file::Output& out, const Settings& settings, std::stri
         if (lossless) {
             av_opt_set_int(c->priv_data, "qp", 0, 0);
         } else {
+            // The High profile, which every browser and phone plays: the encoder refuses
+            // settings that would need a higher one rather than quietly taking it.
+            av_opt_set(c->priv_data, "profile", "high", 0);
             av_opt_set_double(c->priv_data, "crf", settings.crf, 0);
         }
     } else {
