@@ -151,15 +151,19 @@ export default function inspectorCases({ page, open, check, capture, work }) {
         trs => trs.map(tr => Array.from(tr.cells).map(td => td.textContent)));
       const byName = Object.fromEntries(rows.map(r => [r[0], r]));
       const table = [
-        ['Memory Mode', '06', /chain-4 off, odd\/even off/],
-        ['Underline Location', '00', /double-word addressing off/],
-        ['Mode Control', 'E3', /byte mode/],
-        ['Offset', '28', /rows start 80 byte positions apart/],
+        ['Miscellaneous Output', '63', /400 lines/],
+        ['Memory Mode', '06', /^Unchained/],
+        ['Maximum Scan Line', '41', /200 rows fill the 400 lines/],
+        ['Underline Location', '00', /Double-word addressing off/],
+        ['Mode Control', 'E3', /^Byte mode/],
+        ['Offset', '28', /Rows start 80 byte positions apart/],
         // Frame K shows page 0x0000; the next flip is written only after the next pass.
-        ['Start Address', '0000', /page 0000 \(the first\): latched at the next retrace/],
-        ['Start Address, latched', '0000', /page 0000 \(the first\): shown now/],
-        ['DAC write index', '00', /entry 0's/],
-        ['Map Mask', null, /enabled/],
+        ['Start Address', '0000', /page 0000h \(A000:0000, the first\)/],
+        ['Start Address, latched', '0000', /shows page 0000h/],
+        ['Graphics Mode', '40', /write mode 0|Write mode 0/],
+        ['Bit Mask', 'FF', /All eight bits/],
+        ['Attribute Mode Control', '41', /8-bit colour/],
+        ['Map Mask', null, /A store writes its byte into/],
       ];
       for (const [name, value, meaning] of table) {
         const row = byName[name];
