@@ -4,6 +4,7 @@
 //   without  the page with the inspector's script and style left out of index.html
 //   closed   the page as built, panel closed
 //   open     the page at #inspect, panel open (redrawn at most ten times a second while it runs)
+//   paused   the page at #inspect&pause=300, panel open on a paused machine (nothing changes)
 //   scripts/web.sh build SITE_DIR && node bench/web/inspector_cpu.mjs SITE_DIR [SECONDS] [ROUNDS]
 // Uses the web test's playwright-core (tests/web/node_modules: `npm ci` there, or run the web
 // test once) and Debian's chromium.
@@ -39,7 +40,8 @@ async function measure(origin, variant) {
   try {
     const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
     const url = variant === 'without' ? `${origin}/without/` :
-      variant === 'open' ? `${origin}/#inspect` : `${origin}/`;
+      variant === 'open' ? `${origin}/#inspect` :
+        variant === 'paused' ? `${origin}/#inspect&pause=300` : `${origin}/`;
     await page.goto(url);
     await page.evaluate(() => window.demo.ready);
     if (variant !== 'without') await page.evaluate(() => window.inspector.ready);
@@ -52,7 +54,7 @@ async function measure(origin, variant) {
     const elapsed = (Date.now() - t0) / 1000;
     const flips1 = await page.evaluate(() => window.demo.flips());
     const open = variant === 'without' ? false : await page.evaluate(() => window.inspector.isOpen());
-    if (open !== (variant === 'open')) throw new Error(`${variant}: panel open is ${open}`);
+    if (open !== (variant === 'open' || variant === 'paused')) throw new Error(`${variant}: panel open is ${open}`);
     return { cpu: 100 * (ticks1 - ticks0) / ticksPerSecond / elapsed, fps: (flips1 - flips0) / elapsed };
   } finally {
     await browser.close();
@@ -66,7 +68,7 @@ const median = values => {
 
 const server = await serve();
 const origin = server.url.slice(0, -1);  // without the closing '/'
-const variants = ['without', 'closed', 'open'];
+const variants = ['without', 'closed', 'open', 'paused'];
 const results = Object.fromEntries(variants.map(v => [v, []]));
 console.log(`${os.cpus().length} cores, load ${os.loadavg()[0].toFixed(1)}; ${rounds} rounds ` +
   `of ${seconds} s each, CPU of all the browser's processes in % of one core`);
