@@ -650,10 +650,9 @@ std::vector<Span> find_spans(const std::vector<model::Event>& events, Selected s
             span.end = i + 1;
             span.bytes += bytes;
             span.last = static_cast<uint16_t>(e.port_or_offset + bytes - 1);
-            const uint32_t kinds =
-                bytes >= 2 && (e.kind == model::Event::store16 || e.kind == model::Event::fill16)
-                    ? 2
-                    : 1;
+            // A word's two bytes, or the one byte of a byte store.
+            const bool word = e.kind == model::Event::store16 || e.kind == model::Event::fill16;
+            const uint32_t kinds = word ? 2 : 1;
             for (uint32_t b = 0; b < kinds; ++b) {
                 const uint8_t v = store_byte(e, b);
                 if (!seen[v]) {
