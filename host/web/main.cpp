@@ -1,6 +1,9 @@
 // The demo in a web page: runs demo_main on the software PC, again whenever the page asks, and
-// exports the controls that the page's script (page.js) calls.
+// exports the controls and the state that the page's scripts read (host/web/bridge.js lists
+// them).
 #include <emscripten.h>
+
+#include <string>
 
 #include "demo/demo.hpp"
 #include "host/bios_keys.hpp"
@@ -51,6 +54,52 @@ EMSCRIPTEN_KEEPALIVE double web_rate()
 EMSCRIPTEN_KEEPALIVE int web_key_waiting()
 {
     return model::peek_key();
+}
+// web::WebHost::State: 0 running, 1 paused, 2 fast (on the virtual clock), 3 ended.
+EMSCRIPTEN_KEEPALIVE int web_state()
+{
+    return static_cast<int>(web::host().state());
+}
+EMSCRIPTEN_KEEPALIVE double web_frame_number()
+{
+    return static_cast<double>(web::host().frame_number());
+}
+EMSCRIPTEN_KEEPALIVE double web_frame_time()
+{
+    return static_cast<double>(web::host().frame_time());
+}
+EMSCRIPTEN_KEEPALIVE int web_frame_flipped()
+{
+    return web::host().frame_flipped() ? 1 : 0;
+}
+// The picture drawn last: 320x200 RGBA pixels, always at this address.
+EMSCRIPTEN_KEEPALIVE const uint32_t* web_pixels()
+{
+    return web::host().pixels();
+}
+// The text screen's size, a row of it as text_cols characters (valid until the next call), and
+// the cursor.
+EMSCRIPTEN_KEEPALIVE int web_text_rows()
+{
+    return model::text_rows;
+}
+EMSCRIPTEN_KEEPALIVE int web_text_cols()
+{
+    return model::text_cols;
+}
+EMSCRIPTEN_KEEPALIVE const char* web_text_row(int row)
+{
+    static std::string text;
+    text = model::text_row(row);
+    return text.c_str();
+}
+EMSCRIPTEN_KEEPALIVE int web_cursor_row()
+{
+    return model::cursor_row();
+}
+EMSCRIPTEN_KEEPALIVE int web_cursor_col()
+{
+    return model::cursor_col();
 }
 
 // A key press, named by its USB HID usage; modifiers as bits: 1 Shift, 2 Ctrl, 4 Alt,

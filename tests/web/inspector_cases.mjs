@@ -3,35 +3,14 @@
 // palette equal `demo-capture --vram K` (and the canvas `--png K`); the register table reads the
 // unchained mode; a step advances exactly one frame; stepping the last pass span by span ends on
 // the finished page; the panel's keys stay in the panel while a key on the canvas ends the demo.
-import { execFileSync } from 'node:child_process';
-import fs from 'node:fs';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-
-const here = path.dirname(fileURLToPath(import.meta.url));
-const { decode } = await import(path.join(here, 'node_modules/fast-png/lib/index.js'));
-
 const frameK = 37;  // the frame a lesson links to; it shows pass 36, drawn into page 0x0000
 const width = 320;
 const height = 200;
 const pagePixels = width * height;
 
-export default function inspectorCases({ page, open, check, capture, work }) {
+export default function inspectorCases({ page, open, check, captures }) {
   // `demo-capture --KIND K` (png: 320x200, vram: 320x400) as palette indices and palette.
-  const captured = new Map();
-  function reference(kind, k) {
-    const key = `${kind}${k}`;
-    if (!captured.has(key)) {
-      const file = path.join(work, `inspector-${key}.png`);
-      execFileSync(capture, ['--frames', String(k + 1), `--${kind}`, String(k), file],
-        { stdio: 'ignore' });
-      const picture = decode(fs.readFileSync(file));
-      check(picture.depth === 8 && picture.channels === 1 && picture.palette,
-        `${file}: not an 8-bit indexed PNG`);
-      captured.set(key, picture);
-    }
-    return captured.get(key);
-  }
+  const reference = (kind, k) => captures.picture(kind, k);
 
   // RGBA of `count` indices from `from` of a captured picture, through its palette.
   function rgbaOf(picture, from = 0, count = pagePixels, pick = i => from + i) {
@@ -74,11 +53,17 @@ export default function inspectorCases({ page, open, check, capture, work }) {
   async function openAt(k) {
     await page.setViewportSize({ width: 1280, height: 900 });
     await open(`#inspect&pause=${k}`);
-    await page.evaluate(() => window.inspector.ready);
+    await inspectorReady();
     check(await page.evaluate(() => window.demo.state()) === 'paused', 'not paused');
     check(await page.evaluate(() => window.demo.flips()) === k, `not paused at frame ${k}`);
     check(await page.evaluate(() => window.inspector.isOpen()), 'the panel is not open');
   }
+
+  // The panel's script is loaded when the panel first opens (at start for #inspect).
+  const inspectorReady = async () => {
+    await page.waitForFunction(() => window.inspector !== undefined);
+    await page.evaluate(() => window.inspector.ready);
+  };
 
   const widen = v => ((v << 2) | (v >> 4)) & 0xFF;
   const hex4 = v => v.toString(16).toUpperCase().padStart(4, '0');
@@ -254,12 +239,20 @@ export default function inspectorCases({ page, open, check, capture, work }) {
     },
 
     async 'inspector: closed by default, opened and closed by its button'() {
+      const loaded = [];
+      const listen = request => loaded.push(new URL(request.url()).pathname);
+      page.on('request', listen);
       await open();
-      await page.evaluate(() => window.inspector.ready);
-      check(!await page.evaluate(() => window.inspector.isOpen()), 'open at start');
       check(await page.isHidden('#side'), 'the panel is shown');
+      check(await page.evaluate(() => window.inspector === undefined), 'the panel was set up');
+      check(!loaded.some(name => name.includes('inspector')),
+        `the panel's files were loaded while closed: ${loaded.join(', ')}`);
       await page.click('#inspect-toggle');
-      check(await page.evaluate(() => window.inspector.isOpen()), 'the button did not open it');
+      await inspectorReady();
+      await page.waitForFunction(() => window.inspector.isOpen());
+      page.off('request', listen);
+      check(await page.evaluate(() => document.activeElement.id) === 'inspector',
+        'opening the panel did not move the focus into it');
       check(await page.isVisible('#inspector'), 'the panel is not shown');
       await page.click('#inspect-toggle');
       check(!await page.evaluate(() => window.inspector.isOpen()), 'the button did not close it');
@@ -269,7 +262,7 @@ export default function inspectorCases({ page, open, check, capture, work }) {
     async 'inspector: its keys and buttons control the machine; a key on the canvas ends the demo'() {
       await page.setViewportSize({ width: 1280, height: 900 });
       await open('#inspect');
-      await page.evaluate(() => window.inspector.ready);
+      await inspectorReady();
       await page.waitForFunction(() => window.demo.flips() >= 2);
       await page.focus('#inspector');
       await page.keyboard.press('p');
