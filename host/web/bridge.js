@@ -29,7 +29,8 @@ const webExports = {
 const inspectorExports = [
   'inspector_open', 'inspector_close', 'inspector_page', 'inspector_plane', 'inspector_dac',
   'inspector_colours', 'inspector_place', 'inspector_shown_page', 'inspector_registers',
-  'inspector_pass', 'inspector_replay',
+  'inspector_pass', 'inspector_replay', 'inspector_layout', 'inspector_state',
+  'inspector_end_replay', 'inspector_program', 'inspector_span',
 ];
 export const exportedNames = [...Object.values(webExports), ...inspectorExports];
 

@@ -40,6 +40,9 @@ double page_clock_step_ms()
 
 uint64_t model_clock_step()
 {
+    if (web::host().state() == web::WebHost::State::fast) {
+        return 0;  // the virtual clock of a step or a run to a frame
+    }
     const double dots = page_clock_step_ms() * web::Clock::dots_per_ms * web::host().rate();
     return std::max<uint64_t>(1, static_cast<uint64_t>(dots + 0.5));
 }
@@ -373,9 +376,6 @@ EMSCRIPTEN_KEEPALIVE const char* inspector_pass()
     j.key("blockFills").number(s.block_fills);
     j.key("bytesWritten").number(s.bytes_written);
     j.key("planeBytesWritten").number(s.plane_bytes_written);
-    j.key("timing").open('{');
-    web_inspector::timing(j);
-    j.close('}');
     j.key("clockStep").number(p.clock_step);
     web_inspector::time_figure(j, "hostTime", inspector::host_time(p));
     web_inspector::time_figure(
@@ -397,14 +397,8 @@ EMSCRIPTEN_KEEPALIVE const char* inspector_replay(uint32_t spans)
     j.key("spans").number(p.spans.size());
     j.key("drawnPage").integer(the_inspector.drawn_page());
     if (done > 0 && done <= p.spans.size()) {
-        const inspector::Span& span = p.spans[done - 1];
-        j.key("mapMask").number(span.map_mask);
-        j.key("first").number(span.first);
-        j.key("positions").number(span.bytes);
-        j.key("value").number(span.low);
-        j.key("page").integer(inspector::page_of(span.first));
         j.key("span");
-        web_inspector::span_json(j, span);
+        web_inspector::span_json(j, p.spans[done - 1]);
     }
     j.close('}');
     return web_inspector::reply(j);
