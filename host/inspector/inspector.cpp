@@ -688,16 +688,26 @@ std::string describe(const Span& span)
     return text;
 }
 
-std::vector<Line> program(const Pass& pass, Selected selected)
+std::vector<Line> program(const Pass& pass, Selected selected, uint32_t from, uint32_t count)
 {
+    const auto total = static_cast<uint32_t>(pass.events.size());
+    from = std::min(from, total);
+    const uint32_t to = from + std::min(count, total - from);
     std::vector<Line> lines;
-    lines.reserve(pass.events.size());
+    lines.reserve(to - from);
     uint32_t next = 0;  // the first span not yet begun
     const auto spans = static_cast<uint32_t>(pass.spans.size());
-    for (uint32_t i = 0; i < pass.events.size(); ++i) {
+    for (uint32_t i = 0; i < to; ++i) {
         const model::Event& e = pass.events[i];
         while (next < spans && pass.spans[next].begin <= i) {
             ++next;
+        }
+        if (i < from) {
+            // Before the lines asked for, only the selections matter.
+            if (e.kind == model::Event::out8 || e.kind == model::Event::out16) {
+                follow(e, selected);
+            }
+            continue;
         }
         // Inside span `next` (1-based) while before its end; after the last one past it.
         uint32_t group = next;

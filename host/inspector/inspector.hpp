@@ -156,7 +156,9 @@ struct Line {
     std::string comment;
     uint32_t span;
 };
-std::vector<Line> program(const Pass& pass, Selected selected);
+// Lines `from` to `from + count` of the pass (clamped to its operations).
+std::vector<Line> program(const Pass& pass, Selected selected, uint32_t from = 0,
+                          uint32_t count = UINT32_MAX);
 
 // Applies one store or fill event to `vram` as the model decoded it when it ran (its store mode
 // and Map Mask, through model::store_reach). Other events change nothing.

@@ -429,9 +429,9 @@ function createPanel(wasm) {
     const key = pass.complete ? `${pass.endTime}` : null;
     if (key !== programFor) {
       programFor = key;
-      programRows.forEach(node => node.remove());
+      programRows.forEach(node => { node.hidden = true; rowPool.push(node); });
       programRows = new Map();
-      programTotal = key === null ? 0 : json('inspector_program', 0, 0).total;
+      programTotal = key === null ? 0 : pass.events;
       programInner.style.height = `${programTotal * lineHeight}px`;
       shownLines = -1;
     }
@@ -457,33 +457,47 @@ function createPanel(wasm) {
     fillProgram(group);
   }
 
+  // The rows in view (and a few around), made from a pool of row elements that are refilled
+  // rather than made anew.
+  const rowPool = [];
+  function rowElement() {
+    const row = rowPool.pop();
+    if (row) return row;
+    const made = el('div', { className: 'insp-line', attrs: { role: 'listitem' } },
+      el('span', { className: 'insp-gutter' }), el('code'), el('span', { className: 'insp-comment' }));
+    programInner.append(made);
+    return made;
+  }
   function fillProgram(group) {
     const first = Math.max(0, Math.floor(programBox.scrollTop / lineHeight) - 10);
     const count = Math.ceil((programBox.clientHeight || 300) / lineHeight) + 20;
     const last = Math.min(programTotal, first + count);
     for (const [i, node] of programRows) {
       if (i < first || i >= last) {
-        node.remove();
+        node.hidden = true;
+        rowPool.push(node);
         programRows.delete(i);
       }
     }
-    const missing = [];
-    for (let i = first; i < last; ++i) if (!programRows.has(i)) missing.push(i);
-    if (missing.length > 0) {
-      const from = missing[0];
-      const got = json('inspector_program', from, missing[missing.length - 1] - from + 1);
+    let from = first;
+    while (from < last && programRows.has(from)) ++from;
+    let to = last;
+    while (to > from && programRows.has(to - 1)) --to;
+    if (from < to) {
+      const got = json('inspector_program', from, to - from);
       got.lines.forEach((line, n) => {
         const i = from + n;
         if (programRows.has(i)) return;
-        const row = el('div', { className: 'insp-line', attrs: { role: 'listitem' } },
-          el('span', { className: 'insp-gutter', textContent: line.span > 0 && line.span <= (pass ? pass.spans : 0) ? String(line.span) : '' }),
-          el('code', { textContent: line.code }),
-          el('span', { className: 'insp-comment', textContent: '; ' + line.comment }));
+        const row = rowElement();
+        const [gutter, code, comment] = row.children;
+        setText(gutter, line.span > 0 && line.span <= pass.spans ? String(line.span) : '');
+        setText(code, line.code);
+        setText(comment, '; ' + line.comment);
         row.dataset.span = String(line.span);
         row.dataset.line = String(i);
         row.style.top = `${i * lineHeight}px`;
         row.classList.toggle('insp-odd', line.span % 2 === 1);
-        programInner.append(row);
+        row.hidden = false;
         programRows.set(i, row);
       });
     }

@@ -50,22 +50,6 @@ uint64_t model_clock_step()
 inspector::Inspector the_inspector(inspector::Clock{[] { return web::host().time(); },
                                                     model_clock_step});
 
-// The last pass as a program, made once for each pass.
-std::vector<inspector::Line> lines;
-uint64_t lines_of = 0;  // the pass's end time they were made for (0: none)
-const std::vector<inspector::Line>& program()
-{
-    const inspector::Pass& p = the_inspector.last_pass();
-    if (!p.complete) {
-        lines.clear();
-        lines_of = 0;
-    } else if (lines_of != p.end_time + 1) {
-        lines = inspector::program(p, the_inspector.last_selected());
-        lines_of = p.end_time + 1;
-    }
-    return lines;
-}
-
 // Passes the host's frames and restarts to the inspector while it is open; closed, the host
 // has no observer and the model no trace.
 class Watch final : public web::Observer {
@@ -413,20 +397,22 @@ EMSCRIPTEN_KEEPALIVE void inspector_end_replay()
 // Lines `from` to `from + count` of the last pass as a program (clamped), and their total.
 EMSCRIPTEN_KEEPALIVE const char* inspector_program(uint32_t from, uint32_t count)
 {
-    const std::vector<inspector::Line>& all = web_inspector::program();
-    const auto total = static_cast<uint32_t>(all.size());
+    const inspector::Pass& p = the_inspector.last_pass();
+    const auto total = static_cast<uint32_t>(p.complete ? p.events.size() : 0);
     from = std::min(from, total);
-    const uint32_t to = std::min(total, from + std::min(count, total - from));
     Json j;
     j.open('{');
     j.key("total").number(total);
     j.key("from").number(from);
     j.key("lines").open('[');
-    for (uint32_t i = from; i < to; ++i) {
+    const std::vector<inspector::Line> lines =
+        p.complete ? inspector::program(p, the_inspector.last_selected(), from, count)
+                   : std::vector<inspector::Line>{};
+    for (const inspector::Line& line : lines) {
         j.open('{');
-        j.key("code").string(all[i].code);
-        j.key("comment").string(all[i].comment);
-        j.key("span").number(all[i].span);
+        j.key("code").string(line.code);
+        j.key("comment").string(line.comment);
+        j.key("span").number(line.span);
         j.close('}');
     }
     j.close(']');

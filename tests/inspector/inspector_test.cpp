@@ -432,6 +432,18 @@ TEST(InspectorProgram, AKnownPassInDosForm)
         EXPECT_EQ(line.comment, w.comment) << "line " << w.at;
         EXPECT_EQ(line.span, w.span) << "line " << w.at;
     }
+    // A range of lines is the same as those lines of the whole (the selections made before it
+    // still name its port writes).
+    for (const uint32_t from : {0u, 2u, 700u, static_cast<uint32_t>(lines.size()) - 2}) {
+        const std::vector<inspector::Line> part = inspector::program(pass, known.selected, from, 5);
+        ASSERT_EQ(part.size(), std::min<std::size_t>(5, lines.size() - from)) << from;
+        for (std::size_t i = 0; i < part.size(); ++i) {
+            EXPECT_EQ(part[i].code, lines[from + i].code) << from + i;
+            EXPECT_EQ(part[i].comment, lines[from + i].comment) << from + i;
+            EXPECT_EQ(part[i].span, lines[from + i].span) << from + i;
+        }
+    }
+    EXPECT_TRUE(inspector::program(pass, known.selected, 100'000, 5).empty());
     // Groups run 0, 1, ..., spans + 1 in order, and each span's lines hold its stores.
     for (std::size_t i = 1; i < lines.size(); ++i) {
         ASSERT_LE(lines[i - 1].span, lines[i].span) << "line " << i;
