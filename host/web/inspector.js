@@ -241,6 +241,8 @@ function createPanel(wasm) {
     if (value === open) return;
     open = value;
     side.hidden = !open;
+    // The page's layout with the panel (beside the picture, or below it on a narrow screen).
+    side.parentElement.classList.toggle('insp-open', open);
     toggle.setAttribute('aria-pressed', String(open));
     toggle.classList.toggle('insp-on', open);
     if (open) {
@@ -352,9 +354,7 @@ function createPanel(wasm) {
     return shown >= 0 ? 1 - shown : 0;
   }
 
-  function drawPictures(state) {
-    const base = call('inspector_colours') >> 2;
-    colours = wasm.HEAPU32.slice(base, base + 256);
+  function drawPages(state) {
     const shown = call('inspector_shown_page');
     const replayPage = replay !== null ? state.drawnPage : -1;
     for (let i = 0; i < 2; ++i) {
@@ -373,6 +373,8 @@ function createPanel(wasm) {
       spanMarks[i].hidden = !marked;
       if (marked) placeBox(spanMarks[i], ...spanBox(span, i), width, height);
     }
+  }
+  function drawPlanes(state) {
     const page = planesPage(state);
     planesBox.style.setProperty('--across', planeZoom.value);
     planeCanvases.forEach((c, k) => {
@@ -380,11 +382,13 @@ function createPanel(wasm) {
         planeWidth() * height);
       setText(planeCaptions[k], `plane ${k} of ${pageName(page)}: x = 4c + ${k}`);
     });
+    markPointed(page);
+  }
+  function drawPalette() {
     const p = palette.getContext('2d');
     const cells = p.createImageData(16, 16);
     new Uint32Array(cells.data.buffer).set(colours);
     p.putImageData(cells, 0, 0);
-    markPointed(page);
   }
 
   // ---- Tables.
@@ -602,23 +606,47 @@ function createPanel(wasm) {
       'longer shows them.');
   }
 
+  // The text screen at the largest size at which its 80 columns fit the panel (a monospace
+  // cell is about 0.6 em wide).
   function drawTextScreen() {
     const rows = demo.text();
     textScreen.hidden = graphics || rows === null;
-    if (!textScreen.hidden) setText(textScreen, rows);
+    if (textScreen.hidden) return;
+    setText(textScreen, rows);
+    const columns = rows.split('\n')[0].length || 80;
+    const room = textScreen.clientWidth - 8;
+    textScreen.style.fontSize = `${Math.max(6, Math.floor(10 * room / (columns * 0.61)) / 10)}px`;
   }
 
-  function refresh() {
+  // Only the sections in view are drawn on a scheduled redraw; one that comes into view is
+  // drawn then. refresh(true) draws them all.
+  const sections = Array.from(panel.querySelectorAll('.insp-section'));
+  const inView = new Set();
+  const sectionObserver = new IntersectionObserver(entries => {
+    for (const entry of entries) {
+      if (entry.isIntersecting) inView.add(entry.target); else inView.delete(entry.target);
+    }
+    redraw();
+  });
+  sections.forEach(section => sectionObserver.observe(section));
+  const sectionOf = node => node.closest('.insp-section');
+  const draws = [
+    [pageCanvases[0], drawPages], [planesBox, drawPlanes], [palette, drawPalette],
+    [registerBody, drawRegisters], [hostBar, drawTime], [programBox, drawProgram],
+    [countsBody, drawCounts],
+  ].map(([node, draw]) => [sectionOf(node), draw]);
+
+  function refresh(everything) {
     pass = json('inspector_pass');
     if (replay !== null && (!pass.complete || !paused())) endReplay();
     const state = json('inspector_state');
     graphics = state.graphics;
     panel.classList.toggle('insp-text-mode', !graphics);
-    drawPictures(state);
-    drawRegisters();
-    drawTime();
-    drawProgram();
-    drawCounts();
+    const base = call('inspector_colours') >> 2;
+    colours = wasm.HEAPU32.slice(base, base + 256);
+    for (const [section, draw] of draws) {
+      if (everything || inView.has(section)) draw(state);
+    }
     drawStatus(state);
     drawTextScreen();
   }
@@ -637,7 +665,7 @@ function createPanel(wasm) {
     const go = () => requestAnimationFrame(now => {
       scheduled = false;
       lastRedraw = now;
-      if (open) refresh();
+      if (open) refresh(false);
     });
     if (wait > 0) setTimeout(go, wait); else go();
   }
@@ -746,7 +774,7 @@ function createPanel(wasm) {
     panel,
     isOpen: () => open,
     setOpen,
-    refresh() { if (open) refresh(); },
+    refresh() { if (open) refresh(true); },
     pass: () => pass,
     replayed: () => (replay === null ? (pass ? pass.spans : 0) : replay),
     showSpans,
