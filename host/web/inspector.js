@@ -130,15 +130,14 @@ function createPanel(wasm) {
   const spanMarks = [0, 1].map(() => el('div', { className: 'insp-mark', hidden: true }));
   const pixelMarks = [0, 1].map(() => el('div', { className: 'insp-pixel', hidden: true }));
   const planeCanvases = [0, 1, 2, 3].map(k => {
-    const c = pictureCanvas(planeWidth(), height, `Plane ${k}`);
+    const c = pictureCanvas(rowBytes, height, `Plane ${k}`);
     c.id = 'insp-plane-' + k;
     return c;
   });
-  function planeWidth() { return rowBytes; }
   const planeMarks = [0, 1, 2, 3].map(() => el('div', { className: 'insp-pixel', hidden: true }));
   const planeCaptions = [0, 1, 2, 3].map(() => el('figcaption'));
   const planePage = el('select', { id: 'insp-plane-page' },
-    el('option', { value: 'follow', textContent: 'the page being drawn' }),
+    el('option', { value: 'follow', textContent: 'the page the pass drew' }),
     ...[0, 1].map(i => el('option', { value: String(i), textContent: pageName(i) })));
   // Zoom by how many planes share a row: they always fit the panel's width.
   const planeZoom = el('select', { id: 'insp-plane-zoom' },
@@ -235,7 +234,7 @@ function createPanel(wasm) {
   let shownLines = -1;  // the group marked in the program list
   const pageImages = pageCanvases.map(c => c.getContext('2d').createImageData(width, height));
   const planeImages = planeCanvases.map(c =>
-    c.getContext('2d').createImageData(planeWidth(), height));
+    c.getContext('2d').createImageData(rowBytes, height));
 
   function setOpen(value) {
     if (value === open) return;
@@ -379,7 +378,7 @@ function createPanel(wasm) {
     planesBox.style.setProperty('--across', planeZoom.value);
     planeCanvases.forEach((c, k) => {
       paint(planeImages[k], c, call('inspector_plane', page, k, replay !== null ? 1 : 0),
-        planeWidth() * height);
+        rowBytes * height);
       setText(planeCaptions[k], `plane ${k} of ${pageName(page)}: x = 4c + ${k}`);
     });
     markPointed(page);
