@@ -52,6 +52,17 @@ function pictureBox(width, height) {
   const boxWidth = Math.min(width, height * aspectWidth / aspectHeight);
   return [boxWidth, boxWidth * aspectHeight / aspectWidth];
 }
+// The badge sits just above the picture where the stage leaves room for it there, else in the
+// picture's corner.
+function placeBadge() {
+  if (badge.hidden) return;
+  const margin = 6;
+  const left = Math.max((stage.clientWidth - parseFloat(canvas.style.width)) / 2, 0);
+  const above = Math.max((stage.clientHeight - parseFloat(canvas.style.height)) / 2, 0);
+  const outside = badge.offsetHeight + 2 * margin <= above;
+  badge.style.left = `${left + (outside ? 0 : margin)}px`;
+  badge.style.top = `${outside ? above - badge.offsetHeight - margin : above + margin}px`;
+}
 function layout() {
   let width = stage.clientWidth;
   let height = stage.clientHeight;
@@ -69,6 +80,7 @@ function layout() {
   canvas.style.height = cssHeight + 'px';
   textScreen.style.width = cssWidth + 'px';
   textScreen.style.height = cssHeight + 'px';
+  placeBadge();
   const lineHeight = cssHeight / textRows;
   // A monospace cell is about 0.6 em wide.
   textScreen.style.fontSize = Math.min(lineHeight, cssWidth / textColumns / 0.6) + 'px';
@@ -136,6 +148,7 @@ function showState() {
     setText(hint, printed ? `The demo has ended and printed "${printed}".` : 'The demo has ended.');
   }
   document.body.dataset.state = state;
+  placeBadge();
   saveButton.disabled = state === 'ended' || state === 'loading' || demo.drawnFlip() < 0;
   showAddress();
 }
@@ -272,7 +285,9 @@ demo.addEventListener('start', () => {
 // (the model then skips retraces) for more than a second are said, and so is the recovery.
 const slowShare = 0.9;      // passes per retrace below this: behind
 const recoveredShare = 0.97;
-const meter = { since: null, flip: 0, number: 0, behind: 0, ahead: 0, said: false };
+// Said again while behind only when the rate moved this much (a live region is read out).
+const rateStep = 5;
+const meter = { since: null, flip: 0, number: 0, behind: 0, ahead: 0, said: null };
 function resetMeter() {
   meter.since = null;
 }
@@ -296,15 +311,15 @@ function measureSpeed(frame) {
   if (passes < slowShare * retraces) {
     meter.ahead = 0;
     // Two whole windows behind: more than a second.
-    if (++meter.behind >= 2) {
-      meter.said = true;
+    if (++meter.behind >= 2 && (meter.said === null || Math.abs(perSecond - meter.said) >= rateStep)) {
+      meter.said = perSecond;
       say(`This device draws ${perSecond} of ${clock} frames a second: the solid turns at ` +
         `${Math.round(100 * passes / retraces)} % of its speed.`);
     }
   } else if (passes >= recoveredShare * retraces) {
     meter.behind = 0;
-    if (meter.said && ++meter.ahead >= 2) {
-      meter.said = false;
+    if (meter.said !== null && ++meter.ahead >= 2) {
+      meter.said = null;
       say(`This device keeps up again: ${perSecond} of ${clock} frames a second.`,
         { forSeconds: 10 });
     }
@@ -392,6 +407,7 @@ function showFailure(title, text) {
   textScreen.hidden = true;
   badge.hidden = true;
   setText(hint, title);
+  for (const button of document.querySelectorAll('#controls button')) button.disabled = true;
 }
 window.addEventListener('error', event => {
   say(`Something went wrong in the page: ${event.message}`);
@@ -399,6 +415,10 @@ window.addEventListener('error', event => {
 window.addEventListener('unhandledrejection', event => {
   say(`Something went wrong in the page: ${event.reason && event.reason.message || event.reason}`);
 });
+
+// A fragment typed into the address bar (the page's own changes do not fire this) starts the
+// page again from it: the options are read at start, and frames only go forward.
+window.addEventListener('hashchange', () => location.reload());
 
 // ---- Start: #inspect loads the panel first, so that it opens as the first run starts, before
 // its first frame (and before the run to the frame of #pause=K): every pass is recorded.

@@ -5,7 +5,8 @@
 // build writes) is sent as that copy with Content-Encoding: gzip to a browser that accepts it.
 // Every answer carries the two headers that make the page cross-origin isolated, which gives
 // it a clock with fine steps (performance.now), and asks the browser to check for a newer file
-// before using a kept one. A busy port is said in one line, with exit status 1.
+// before using a kept one (an unchanged one is answered 304). A busy port is said in one line,
+// with exit status 1.
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -83,12 +84,24 @@ export async function serveSite(site, { port = 0, route = () => undefined } = {}
       send(null, Buffer.from(answer.body));
       return;
     }
-    if (acceptsGzip(request) && fs.existsSync(file + '.gz') && fs.existsSync(file)) {
-      headers['Content-Encoding'] = 'gzip';
-      fs.readFile(file + '.gz', send);
-      return;
-    }
-    fs.readFile(file, send);
+    const gzip = acceptsGzip(request) && fs.existsSync(file + '.gz') && fs.existsSync(file);
+    const sent = gzip ? file + '.gz' : file;
+    fs.stat(sent, (error, stat) => {
+      if (error || !stat.isFile()) {
+        send(error || Object.assign(new Error('not a file'), { code: 'EISDIR' }));
+        return;
+      }
+      if (gzip) headers['Content-Encoding'] = 'gzip';
+      headers.ETag = `"${stat.size.toString(16)}-${Math.floor(stat.mtimeMs).toString(16)}` +
+        `${gzip ? '-gz' : ''}"`;
+      if (request.headers['if-none-match'] === headers.ETag) {
+        delete headers['Content-Type'];
+        response.writeHead(304, headers);
+        response.end();
+        return;
+      }
+      fs.readFile(sent, send);
+    });
   });
   await new Promise((resolve, reject) => {
     server.once('error', reject);

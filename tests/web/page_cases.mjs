@@ -182,6 +182,7 @@ export default function pageCases({ browser, page, url, site, root, open, check,
       for (const key of keys) {
         await page.evaluate(() => document.activeElement.blur());
         await page.keyboard.press(key);
+        check(await page.evaluate(() => window.demo.keyWaiting()) === 0, `${key} reached the PC`);
       }
       const flip = await page.evaluate(() => window.demo.flips());
       await page.waitForFunction(k => window.demo.flips() > k + 3, flip);
