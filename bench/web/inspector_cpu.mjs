@@ -9,7 +9,7 @@
 // test once) and Debian's chromium.
 import os from 'node:os';
 import path from 'node:path';
-import { launchBrowser, median, serveSite, ticksPerSecond, treeTicks } from '../../tests/web/harness.mjs';
+import { browserCpu, inRotation, launchBrowser, median, serveSite } from '../../tests/web/harness.mjs';
 
 const site = path.resolve(process.argv[2]);
 const seconds = Number(process.argv[3] || 10);
@@ -29,15 +29,13 @@ async function measure(origin, variant) {
     }
     await page.waitForTimeout(warmUpMs);  // loading and the first frames are not measured
     const flips0 = await page.evaluate(() => window.demo.flips());
-    const ticks0 = treeTicks(process.pid);
     const t0 = Date.now();
-    await page.waitForTimeout(seconds * 1000);
-    const ticks1 = treeTicks(process.pid);
-    const elapsed = (Date.now() - t0) / 1000;
+    const cpu = await browserCpu(seconds * 1000);
     const flips1 = await page.evaluate(() => window.demo.flips());
+    const elapsed = (Date.now() - t0) / 1000;
     const open = await page.evaluate(() => window.inspector !== undefined && window.inspector.isOpen());
     if (open !== (variant !== 'closed')) throw new Error(`${variant}: panel open is ${open}`);
-    return { cpu: 100 * (ticks1 - ticks0) / ticksPerSecond / elapsed, fps: (flips1 - flips0) / elapsed };
+    return { cpu, fps: (flips1 - flips0) / elapsed };
   } finally {
     await browser.close();
   }
@@ -46,18 +44,11 @@ async function measure(origin, variant) {
 const server = await serveSite(site);
 const origin = server.url.slice(0, -1);  // without the closing '/'
 const variants = ['closed', 'open', 'paused'];
-const results = Object.fromEntries(variants.map(v => [v, []]));
 console.log(`${os.cpus().length} cores, load ${os.loadavg()[0].toFixed(1)}; ${rounds} rounds ` +
   `of ${seconds} s each, CPU of all the browser's processes in % of one core`);
-for (let r = 0; r < rounds; ++r) {
-  const order = variants.map((_, i) => variants[(i + r) % variants.length]);
-  for (const v of order) {
-    const m = await measure(origin, v);
-    results[v].push(m);
-    console.log(`round ${r + 1} ${v.padEnd(7)} CPU ${m.cpu.toFixed(1).padStart(5)}%  ` +
-      `${m.fps.toFixed(2)} frames/s`);
-  }
-}
+const results = await inRotation(variants, rounds, v => measure(origin, v), (r, v, m) =>
+  console.log(`round ${r} ${v.padEnd(7)} CPU ${m.cpu.toFixed(1).padStart(5)}%  ` +
+    `${m.fps.toFixed(2)} frames/s`));
 for (const v of variants) {
   const cpu = results[v].map(m => m.cpu);
   console.log(`${v.padEnd(7)} median CPU ${median(cpu).toFixed(1)}% (min ${Math.min(...cpu)

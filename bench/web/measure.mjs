@@ -10,7 +10,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser, median, serveSite, ticksPerSecond, treeTicks } from '../../tests/web/harness.mjs';
+import { browserCpu, launchBrowser, median, serveSite } from '../../tests/web/harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const site = path.resolve(process.argv[2] || '');
@@ -24,22 +24,18 @@ for (const name of ['demo.wasm', 'demo.js']) {
 }
 
 // The site, and this folder's fixed.html at /fixed.html.
-const { url, close: closeServer } = await serveSite(site,
-    name => (name === '/fixed.html' ? { file: path.join(here, 'fixed.html') } : undefined));
+const { url, close: closeServer } = await serveSite(site, {
+  route: name => (name === '/fixed.html' ? { file: path.join(here, 'fixed.html') } : undefined),
+});
 
 async function cpuOf(pagePath) {
   const browser = await launchBrowser();
   const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
   await page.goto(url + pagePath);
   await page.waitForTimeout(2000);  // past loading and the first compilations
-  const pid = process.pid;  // the browser's processes are this script's descendants
-  const before = treeTicks(pid);
-  const start = performance.now();
-  await page.waitForTimeout(windowMs);
-  const used = (treeTicks(pid) - before) / ticksPerSecond;
-  const elapsed = (performance.now() - start) / 1000;
+  const cpu = await browserCpu(windowMs);
   await browser.close();
-  return 100 * used / elapsed;  // percent of one core
+  return cpu;
 }
 
 async function timing() {

@@ -9,16 +9,21 @@ const webExports = {
   resume: 'web_resume',
   setRate: 'web_set_rate',          // (rate > 0)
   runTo: 'web_run_to',              // (flip)
+  target: 'web_target',             // the flip of the last runTo
   flip: 'web_flip',
   time: 'web_time',                 // dot clocks of 25.175 MHz
   rate: 'web_rate',
   keyWaiting: 'web_key_waiting',    // the BIOS code waiting, 0 when none
   pressKey: 'web_press_key',        // (USB HID usage, modifier bits) -> code buffered, or -1
+  isModifier: 'web_is_modifier',    // (usage) -> 1 for Shift, Ctrl, Alt, logo and lock keys
+  pressStopKey: 'web_press_stop_key',  // a tap on the picture: the hosts' key that ends a run
   state: 'web_state',               // index into `states`
   frameNumber: 'web_frame_number',
   frameTime: 'web_frame_time',
   frameFlipped: 'web_frame_flipped',
   pixels: 'web_pixels',             // address of the 320x200 RGBA picture
+  drawnFlip: 'web_drawn_flip',      // the frame that picture shows
+  frameRate: 'web_frame_rate',      // displayed frames a second at the adapter's clock
   textRows: 'web_text_rows',
   textCols: 'web_text_cols',
   textRow: 'web_text_row',          // (row) -> address of its text, NUL-terminated
@@ -42,12 +47,13 @@ export const states = ['running', 'paused', 'fast', 'ended'];
 //   frame         a retrace began (the frame's facts are read from the machine)
 //   draw          the picture at `pixels` changed
 //   paused        the machine stands (paused, or arrived at the frame of runTo)
+//   stateChanged  web_state() changed other than by runStart or textScreen
 //   consoleLine   (text) one line the demo wrote to the console
 //   textScreen    the demo ended: the text screen is up
 //   waitRunAgain  returns a promise that resolves when the page wants another run
 // and `wakeHost`, a function the page calls once to end the host's wait (it is set by the host).
-export const pageCalls = ['runStart', 'frame', 'draw', 'paused', 'consoleLine', 'textScreen',
-  'waitRunAgain'];
+export const pageCalls = ['runStart', 'frame', 'draw', 'paused', 'stateChanged', 'consoleLine',
+  'textScreen', 'waitRunAgain'];
 
 // A file of the page that did not load: which, and the HTTP status or the error.
 export class LoadError extends Error {

@@ -1,6 +1,6 @@
 // The demo's machine as the page's scripts see it (and tests, as window.demo): its controls, its
 // state read from the C++ side each time it is asked for, and the events `start`, `frame`,
-// `pause` and `end`. Frames are named by their flip (the capture tool's frame index); time is
+// `pause`, `state` (any other change of state(): a resume, a run to a frame begun) and `end`. Frames are named by their flip (the capture tool's frame index); time is
 // in dot clocks of 25.175 MHz.
 import { createMachine, states } from './bridge.js';
 
@@ -59,6 +59,9 @@ const page = {
     settle();
     emit('pause', { flip: demo.flips() });
   },
+  stateChanged() {
+    emit('state', { state: demo.state() });
+  },
   consoleLine(line) {
     consoleLines.push(line);
     console.log(line);
@@ -99,6 +102,12 @@ export const demo = Object.assign(new EventTarget(), {
     return { flip: machine.flip(), number, time: machine.frameTime(),
       flipped: machine.frameFlipped() !== 0 };
   },
+  // The flip the canvas shows (a run to a frame draws only now and then), -1 before any.
+  drawnFlip: () => machine.drawnFlip(),
+  // The frame that a run to a frame is going to.
+  target: () => machine.target(),
+  // Displayed frames a second at the adapter's clock and rate 1.
+  frameRate: () => machine.frameRate(),
   time: () => machine.time(),
   rate: () => machine.rate(),
   pause() { machine.pause(); },
@@ -122,6 +131,9 @@ export const demo = Object.assign(new EventTarget(), {
   // A key press, named by its USB HID usage, with modifier bits (keys.js); the BIOS code
   // buffered, or -1 for a modifier alone.
   pressKey: (usage, modifiers) => machine.pressKey(usage, modifiers),
+  isModifier: usage => machine.isModifier(usage) !== 0,
+  // What a tap on the picture presses: the key the hosts press to end a run.
+  pressStopKey: () => machine.pressStopKey(),
   // The code waiting in the keyboard buffer (the demo only peeks), 0 when none.
   keyWaiting: () => machine.keyWaiting(),
   // After the end: the text screen as rows joined by '\n' (null before), and the console's lines.

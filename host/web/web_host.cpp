@@ -23,6 +23,7 @@ EM_JS(void, page_paused, (), { Module.page.paused(); });
 EM_JS(void, page_console, (const char* line), { Module.page.consoleLine(UTF8ToString(line)); });
 EM_JS(void, page_text_screen, (), { Module.page.textScreen(); });
 EM_JS(void, page_run_start, (), { Module.page.runStart(); });
+EM_JS(void, page_state_changed, (), { Module.page.stateChanged(); });
 // Resolves when the page wakes the host (resume, run to a frame, a new rate).
 EM_ASYNC_JS(void, page_wait_wake, (), {
     await new Promise(resolve => { Module.page.wakeHost = resolve; });
@@ -130,6 +131,7 @@ void WebHost::start_run()
     frame_number_ = -1;
     frame_time_ = 0;
     frame_flipped_ = false;
+    drawn_flip_ = -1;
     shown_start_ = 0;
     console_line_.clear();
     clock_.start(emscripten_get_now(), rate_);
@@ -138,6 +140,7 @@ void WebHost::start_run()
     if (observer_ != nullptr) {
         observer_->on_run_start();
     }
+    reported_state_ = state();
     page_run_start();
 }
 
@@ -151,6 +154,7 @@ void WebHost::end_run()
         enter_pause();
     }
     ended_ = true;
+    reported_state_ = state();
     page_text_screen();
 }
 
@@ -168,6 +172,7 @@ void WebHost::pause()
         clock_.set_time(ms, last_now_);
         paused_ = true;
         page_paused();
+        report_state();
     }
 }
 
@@ -180,6 +185,7 @@ void WebHost::resume()
         paused_ = false;
         clock_.set_rate(emscripten_get_now(), rate_);
         page_wake();
+        report_state();
     }
 }
 
@@ -214,6 +220,7 @@ void WebHost::run_to(int64_t flip)
         virtual_time_ = now();
         last_yield_ms_ = emscripten_get_now();
         page_wake();
+        report_state();
     }
 }
 
@@ -221,6 +228,7 @@ void WebHost::draw(const model::Frame& frame)
 {
     table_ = rgba::table(frame.dac);
     rgba::convert(frame.pixels(), table_, pixels_.data());
+    drawn_flip_ = flip_;
     page_draw();
 }
 
@@ -232,6 +240,15 @@ void WebHost::enter_pause()
     clock_.set_time(emscripten_get_now(), virtual_time_);
     last_now_ = std::max(last_now_, virtual_time_);
     page_paused();
+    report_state();
+}
+
+void WebHost::report_state()
+{
+    if (state() != reported_state_) {
+        reported_state_ = state();
+        page_state_changed();
+    }
 }
 
 WebHost& host()

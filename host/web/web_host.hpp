@@ -60,6 +60,7 @@ public:
 
     State state() const;
     int64_t flip() const { return flip_; }
+    int64_t target() const { return target_; }  // of the last run_to
     uint64_t time() { return now(); }
     double rate() const { return rate_; }
     // The last frame handed out in this run: its retrace count (-1 before the first), its time
@@ -67,14 +68,18 @@ public:
     int64_t frame_number() const { return frame_number_; }
     uint64_t frame_time() const { return frame_time_; }
     bool frame_flipped() const { return frame_flipped_; }
-    // The picture last drawn: 320x200 RGBA pixels, at a fixed place for the page's whole life.
+    // The picture last drawn: 320x200 RGBA pixels, at a fixed place for the page's whole life,
+    // and the flip it shows (-1 before the first draw of the run).
     const uint32_t* pixels() const { return pixels_.data(); }
+    int64_t drawn_flip() const { return drawn_flip_; }
 
     void set_observer(Observer* observer) { observer_ = observer; }
 
 private:
     void draw(const model::Frame& frame);
     void enter_pause();
+    // Tells the page when state() differs from what it last told.
+    void report_state();
 
     Clock clock_;
     double rate_ = 1;  // the rate to run at when not paused
@@ -90,6 +95,8 @@ private:
     int64_t frame_number_ = -1;
     uint64_t frame_time_ = 0;
     bool frame_flipped_ = false;
+    int64_t drawn_flip_ = -1;
+    State reported_state_ = State::running;
     uint16_t shown_start_ = 0;
     std::string console_line_;
     rgba::Table table_{};

@@ -3,7 +3,6 @@
 // kept, the CPU time of a process tree, and a median.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -13,6 +12,8 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 // runs it when they are missing).
 export const { chromium } = await import(path.join(here, 'node_modules/playwright-core/index.mjs'));
 const { decode } = await import(path.join(here, 'node_modules/fast-png/lib/index.js'));
+// A PNG's bytes decoded: { width, height, channels, depth, data, palette }.
+export const decodePng = decode;
 
 // Debian's Chromium, headless. As root it runs only without its sandbox.
 export function launchBrowser(options = {}) {
@@ -21,44 +22,8 @@ export function launchBrowser(options = {}) {
     args: [...args, ...(options.args || [])] });
 }
 
-const types = {
-  '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
-};
-
-// Serves the folder `site` on 127.0.0.1 at a free port: a path ending in '/' is its index.html,
-// anything missing or outside the folder is 404. `route(name)`, given the decoded path name of a
-// request, may change what is served: it returns nothing for the default, another path name to
-// serve from the folder instead, or { file, body } to send that file (from anywhere), with `body`
-// in place of its content when given. Resolves to { url, close }; url ends in '/'.
-export async function serveSite(site, route = () => undefined) {
-  const root = path.resolve(site);
-  const server = http.createServer((request, response) => {
-    let name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-    let answer = route(name);
-    if (typeof answer === 'string') {
-      name = answer;
-      answer = undefined;
-    }
-    if (name.endsWith('/')) name += 'index.html';
-    const file = answer ? answer.file : path.join(root, path.normalize(name));
-    const send = (error, data) => {
-      if (error || (!answer && !file.startsWith(root))) {
-        response.writeHead(404);
-        response.end();
-        return;
-      }
-      response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-      response.end(data);
-    };
-    if (answer && answer.body !== undefined) send(null, answer.body);
-    else fs.readFile(file, send);
-  });
-  await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
-  return {
-    url: `http://127.0.0.1:${server.address().port}/`,
-    close: () => new Promise(resolve => server.close(resolve)),
-  };
-}
+// The page's own server (what scripts/web.sh serve runs): serveSite(site, { port, route }).
+export { serveSite } from '../../host/web/server.mjs';
 
 // Clock ticks per second of the times in /proc/PID/stat (USER_HZ on Linux).
 export const ticksPerSecond = 100;
@@ -90,6 +55,31 @@ export function treeTicks(pid) {
     }
   }
   return total;
+}
+
+// CPU of this process's descendants (the browsers it started) over the next `ms`, in % of one
+// core.
+export async function browserCpu(ms) {
+  const before = treeTicks(process.pid);
+  const start = performance.now();
+  await new Promise(resolve => setTimeout(resolve, ms));
+  const used = (treeTicks(process.pid) - before) / ticksPerSecond;
+  return 100 * used / ((performance.now() - start) / 1000);
+}
+
+// Measures each variant `rounds` times, side by side, in an order that rotates each round (the
+// machine is noisy: a slow minute then falls on each in turn). `measure(variant)` resolves to a
+// figure; `report(round, variant, figure)` is told each. Resolves to { variant: [figures] }.
+export async function inRotation(variants, rounds, measure, report = () => {}) {
+  const results = Object.fromEntries(variants.map(v => [v, []]));
+  for (let r = 0; r < rounds; ++r) {
+    for (const v of variants.map((_, i) => variants[(i + r) % variants.length])) {
+      const figure = await measure(v);
+      results[v].push(figure);
+      report(r + 1, v, figure);
+    }
+  }
+  return results;
 }
 
 // The median of some numbers (the mean of the middle two for an even count).

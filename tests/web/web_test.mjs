@@ -267,9 +267,9 @@ const cases = {
     check(await page.evaluate(() => window.demo.keyWaiting()) === 0, 'a key in the side panel reached the PC');
     await page.evaluate(() => document.activeElement.blur());
     const table = [
-      ['a', 0x1E61], ['Shift+A', 0x1E41], ['Control+c', 0x2E03], ['Alt+q', 0x1000],
+      ['a', 0x1E61], ['Shift+A', 0x1E41], ['Backspace', 0x0E08], ['Delete', 0x5300],
       ['Escape', 0x011B], ['Enter', 0x1C0D], ['Space', 0x3920], ['Digit7', 0x0837],
-      ['Shift+Digit7', 0x0826], ['ArrowUp', 0x4800], ['F12', 0x8600], ['Backquote', 0x2960],
+      ['Shift+Digit7', 0x0826], ['ArrowUp', 0x4800], ['Backquote', 0x2960],
       ['NumpadAdd', 0x4E2B],
     ];
     let first = true;
@@ -281,15 +281,25 @@ const cases = {
     }
   },
 
-  async 'a reload starts again from frame 0'() {
+  async 'a reload starts again from frame 0, or paused at the frame the address names'() {
     await open();
     check(await runTo(400) === 400, 'runTo(400)');
+    await page.evaluate(() => window.demo.resume());
+    await page.waitForFunction(() => location.hash === '');
     await page.reload();
+    await page.waitForFunction(() => window.demo !== undefined);
     await page.evaluate(() => window.demo.ready);
-    const first = await page.evaluate(() => new Promise(resolve => {
-      window.demo.addEventListener('frame', event => resolve(event.detail.flip), { once: true });
-    }));
+    const first = await page.evaluate(() => window.demo.flips());
     check(first < 40, `after the reload the first frame seen was ${first}`);
+    // Paused, the address names the frame: a reload comes back to it.
+    check(await runTo(400) === 400, 'runTo(400) after the reload');
+    check(await page.evaluate(() => location.hash) === '#pause=400', 'the address does not name frame 400');
+    await page.reload();
+    await page.waitForFunction(() => window.demo !== undefined);
+    await page.evaluate(() => window.demo.started);
+    check(await page.evaluate(() => [window.demo.state(), window.demo.flips()]).then(String) ===
+      'paused,400', 'the reload did not come back paused at frame 400');
+    await expectFrame(400);
     await open('#pause=3');
     await page.waitForFunction(() => window.demo.state() === 'paused');
     check(await page.evaluate(() => window.demo.flips()) === 3, 'not paused at frame 3');
@@ -368,7 +378,10 @@ const cases = {
   },
 };
 
-// The inspector panel's cases, with the same page and helpers.
+// The page's cases as people meet it, and the inspector panel's, with the same page and helpers.
+const pageCases = (await import(path.join(here, 'page_cases.mjs'))).default;
+Object.assign(cases, pageCases({ browser, page, url, site, root: path.resolve(here, '../..'), open,
+  check, captures }));
 const inspectorCases = (await import(path.join(here, 'inspector_cases.mjs'))).default;
 Object.assign(cases, inspectorCases({ page, open, check, captures }));
 
