@@ -30,8 +30,8 @@ const fullscreenButton = byId('fullscreen');
 const aspectWidth = 4;
 const aspectHeight = 3;
 // Below the picture on a narrow screen, the inspector leaves the picture at most this share of
-// the window's height.
-const pictureShareAboveSide = 0.6;
+// the window's height (at 1024x768, room for 640x480).
+const pictureShareAboveSide = 0.65;
 
 window.demo = demo;
 

@@ -496,7 +496,7 @@ export default function inspectorCases({ page, open, check, captures }) {
         check(p.head <= 844 / 5, `the pinned part is ${p.head} px tall`);
         check(!p.sideWide && !p.scrolls, `the panel scrolls on its own: ${JSON.stringify(p)}`);
         // The page scrolls; the pinned rows stay at the top.
-        await small.evaluate(() => { document.getElementById('layout').scrollTop = 1500; });
+        await small.evaluate(() => window.scrollTo(0, 1500));
         const head = await small.evaluate(() => document.querySelector('.insp-head').getBoundingClientRect().top);
         check(Math.abs(head) < 2, `scrolled, the pinned rows are at ${head}`);
         // A tap on a page names a pixel.
