@@ -82,7 +82,7 @@ public:
     void allow_all() { allow(0, positions); }
 
 private:
-    static constexpr uint32_t positions = model::vram_bytes / 4;
+    static constexpr uint32_t positions = model::byte_positions;
     uint32_t low_ = 0;
     uint32_t size_ = positions;
 };
