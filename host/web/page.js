@@ -149,7 +149,8 @@ function showState() {
   }
   document.body.dataset.state = state;
   placeBadge();
-  saveButton.disabled = state === 'ended' || state === 'loading' || demo.drawnFlip() < 0;
+  saveButton.hidden = state === 'ended';  // the text screen is no picture to save
+  saveButton.disabled = state === 'loading' || demo.drawnFlip() < 0;
   showAddress();
 }
 for (const type of ['start', 'pause', 'state', 'end']) demo.addEventListener(type, showState);
