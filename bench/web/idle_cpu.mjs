@@ -25,7 +25,7 @@ async function reach(page, origin, variant) {
   const hash = { ended: '', paused: '#pause=300', inspecting: '#inspect&pause=300' }[variant];
   await page.goto(`${origin}/${hash}`);
   await page.waitForFunction(() => window.demo !== undefined);
-  await page.evaluate(() => window.demo.started);
+  await page.evaluate(() => window.demo.started || window.demo.ready);
   if (variant === 'ended') {
     await page.keyboard.press('x');
     await page.waitForFunction(() => window.demo.state() === 'ended');

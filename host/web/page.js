@@ -149,7 +149,8 @@ function showState() {
   }
   document.body.dataset.state = state;
   placeBadge();
-  saveButton.disabled = state === 'ended' || state === 'loading' || demo.drawnFlip() < 0;
+  saveButton.hidden = state === 'ended';  // the text screen is no picture to save
+  saveButton.disabled = state === 'loading' || demo.drawnFlip() < 0;
   showAddress();
 }
 for (const type of ['start', 'pause', 'state', 'end']) demo.addEventListener(type, showState);
@@ -168,10 +169,10 @@ new MutationObserver(() => {
 }).observe(side, { attributes: true, attributeFilter: ['hidden'] });
 
 // ---- Keys and taps for the PC.
-// Keys with Ctrl, Alt or Meta, Tab, F1 to F10 and F12, and keys the PC has no name for are the
-// browser's (F11 is the page's fullscreen).
+// Keys with Ctrl, Alt or Meta, Tab, F1 to F10 and F12, keys the PC has no name for, and keys
+// that compose text in an input method are the browser's (F11 is the page's fullscreen).
 function browsersKey(event) {
-  return event.ctrlKey || event.altKey || event.metaKey || event.code === 'Tab' ||
+  return event.ctrlKey || event.altKey || event.metaKey || event.isComposing || event.code === 'Tab' ||
     /^F([1-9]|10|12)$/.test(event.code) || !(event.code in usages);
 }
 // The PC has the keyboard while the picture or the page itself has the focus, never a control.
@@ -216,12 +217,15 @@ function toggleFullscreen() {
   }
 }
 fullscreenButton.addEventListener('click', toggleFullscreen);
+fullscreenButton.hidden = !document.fullscreenEnabled;  // (Safari on a phone has none)
 
 window.addEventListener('keydown', event => {
   const enter = event.code === 'Enter' || event.code === 'NumpadEnter';
   if (event.code === 'F11' || (event.altKey && enter)) {
-    event.preventDefault();
-    if (!event.repeat) toggleFullscreen();
+    if (document.fullscreenEnabled) {  // else the browser's own fullscreen
+      event.preventDefault();
+      if (!event.repeat) toggleFullscreen();
+    }
     return;
   }
   if (!pcHasFocus() || browsersKey(event)) return;

@@ -128,10 +128,10 @@ if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.me
     const { url } = await serveSite(site, { port });
     console.log(`serving the demo at ${url} (Ctrl+C ends)`);
   } catch (error) {
-    const why = error.code === 'EADDRINUSE' ? `port ${port} is in use: give another, ` +
-      'scripts/web.sh serve PORT' : error.code === 'EACCES' ? `port ${port} is not allowed ` +
-      'for this user: give one above 1023' : error.message;
-    console.error(`web.sh: cannot serve on 127.0.0.1:${port}: ${why}`);
+    const why = error.code === 'EADDRINUSE' ? 'is in use: give another, as in ' +
+      `scripts/web.sh serve ${port < 65535 ? port + 1 : 8000}` : error.code === 'EACCES' ?
+      'is not allowed to this user: give one above 1023' : `cannot be served: ${error.message}`;
+    console.error(`web.sh serve: port ${port} on 127.0.0.1 ${why}`);
     process.exit(1);
   }
 }

@@ -224,7 +224,7 @@ export default function pageCases({ browser, page, url, site, root, open, check,
       });
       await inContext({ javaScriptEnabled: false }, async p => {
         await p.goto(url);
-        const said = await p.textContent('noscript');
+        const said = await p.textContent('.noscript');
         check(await p.isVisible('.noscript') && /JavaScript/.test(said), `no scripts: '${said}'`);
       });
     },
@@ -316,32 +316,31 @@ export default function pageCases({ browser, page, url, site, root, open, check,
     },
 
     async 'serving: gzip, cross-origin isolated, the first load within 60 KB without the inspector'() {
-      const sizes = [];
-      const listen = request => sizes.push(request.sizes().then(s => ({
-        name: new URL(request.url()).pathname, bytes: s.responseBodySize + s.responseHeadersSize,
-      })));
-      const responses = [];
-      const listenResponses = response => responses.push(response);
-      await page.goto('about:blank');
-      page.on('requestfinished', listen);
-      page.on('response', listenResponses);
-      await page.goto(url);
-      await page.evaluate(() => window.demo.started);
-      await page.waitForFunction(() => window.demo.flips() >= 10);
-      page.off('requestfinished', listen);
-      page.off('response', listenResponses);
-      const loaded = await Promise.all(sizes);
-      const total = loaded.reduce((sum, r) => sum + r.bytes, 0);
-      check(total <= firstLoadLimit, `the first load sent ${total} bytes: ` +
-        loaded.map(r => `${r.name} ${r.bytes}`).join(', '));
-      check(!loaded.some(r => r.name.includes('inspector')), 'the inspector was loaded while closed');
-      for (const response of responses) {
-        const name = new URL(response.url()).pathname;
-        if (!/\.(html|js|css|wasm)$|\/$/.test(name)) continue;
-        check((await response.allHeaders())['content-encoding'] === 'gzip', `${name} not gzipped`);
-      }
-      check(await page.evaluate(() => self.crossOriginIsolated), 'not cross-origin isolated');
-      console.log(`     first load: ${total} bytes over the wire in ${loaded.length} responses`);
+      // A fresh context: nothing kept from earlier loads.
+      await inContext({ viewport: { width: 1280, height: 800 } }, async p => {
+        const sizes = [];
+        const responses = [];
+        p.on('requestfinished', request => sizes.push(request.sizes().then(s => ({
+          name: new URL(request.url()).pathname, bytes: s.responseBodySize + s.responseHeadersSize,
+        }))));
+        p.on('response', response => responses.push(response));
+        await p.goto(url);
+        await started(p);
+        await p.waitForFunction(() => window.demo.flips() >= 10);
+        const loaded = await Promise.all(sizes);
+        const total = loaded.reduce((sum, r) => sum + r.bytes, 0);
+        check(total <= firstLoadLimit, `the first load sent ${total} bytes: ` +
+          loaded.map(r => `${r.name} ${r.bytes}`).join(', '));
+        check(!loaded.some(r => r.name.includes('inspector')), 'the inspector was loaded while closed');
+        for (const response of responses) {
+          const name = new URL(response.url()).pathname;
+          if (!/\.(html|js|css|wasm)$|\/$/.test(name)) continue;
+          check(response.status() === 200, `${name}: status ${response.status()}`);
+          check((await response.allHeaders())['content-encoding'] === 'gzip', `${name} not gzipped`);
+        }
+        check(await p.evaluate(() => self.crossOriginIsolated), 'not cross-origin isolated');
+        console.log(`     first load: ${total} bytes over the wire in ${loaded.length} responses`);
+      });
     },
 
     async 'scripts/web.sh serve: serves compressed and isolated; a busy port is one line, status 1'() {
