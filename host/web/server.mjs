@@ -1,8 +1,9 @@
 // A static server for the built page (scripts/web.sh serve, and the web tests and benches):
 //   node host/web/server.mjs SITE_DIR PORT
 // serves SITE_DIR on 127.0.0.1: a path ending in '/' is its index.html, anything missing or
-// outside the folder is 404. A file with a gzip copy beside it (NAME.gz, which scripts/web.sh
-// build writes) is sent as that copy with Content-Encoding: gzip to a browser that accepts it.
+// outside the folder is 404. A file with a compressed copy beside it (NAME.br and NAME.gz, which
+// scripts/web.sh build writes) is sent as that copy with its Content-Encoding to a browser that
+// accepts it, Brotli (the smaller) before gzip.
 // Every answer carries the two headers that make the page cross-origin isolated, which gives
 // it a clock with fine steps (performance.now), and asks the browser to check for a newer file
 // before using a kept one (an unchanged one is answered 304). A busy port is said in one line,
@@ -22,12 +23,15 @@ export const isolationHeaders = {
   'Cross-Origin-Embedder-Policy': 'require-corp',
 };
 
-// Whether Accept-Encoding names gzip (or '*') with a weight above 0.
-function acceptsGzip(request) {
+// The content codings of the copies scripts/web.sh writes, best first, with their suffixes.
+const codings = [{ name: 'br', suffix: '.br' }, { name: 'gzip', suffix: '.gz' }];
+
+// Whether Accept-Encoding names `wanted` (or '*') with a weight above 0.
+function accepts(request, wanted) {
   return (request.headers['accept-encoding'] || '').split(',').some(item => {
     const [coding, ...parameters] = item.split(';').map(part => part.trim().toLowerCase());
     const weight = parameters.find(p => p.startsWith('q='));
-    return (coding === 'gzip' || coding === '*') && (!weight || Number(weight.slice(2)) > 0);
+    return (coding === wanted || coding === '*') && (!weight || Number(weight.slice(2)) > 0);
   });
 }
 
@@ -84,16 +88,17 @@ export async function serveSite(site, { port = 0, route = () => undefined } = {}
       send(null, Buffer.from(answer.body));
       return;
     }
-    const gzip = acceptsGzip(request) && fs.existsSync(file + '.gz') && fs.existsSync(file);
-    const sent = gzip ? file + '.gz' : file;
+    const coding = fs.existsSync(file) ? codings.find(c =>
+      accepts(request, c.name) && fs.existsSync(file + c.suffix)) : undefined;
+    const sent = coding ? file + coding.suffix : file;
     fs.stat(sent, (error, stat) => {
       if (error || !stat.isFile()) {
         send(error || Object.assign(new Error('not a file'), { code: 'EISDIR' }));
         return;
       }
-      if (gzip) headers['Content-Encoding'] = 'gzip';
+      if (coding) headers['Content-Encoding'] = coding.name;
       headers.ETag = `"${stat.size.toString(16)}-${Math.floor(stat.mtimeMs).toString(16)}` +
-        `${gzip ? '-gz' : ''}"`;
+        `${coding ? '-' + coding.name : ''}"`;
       if (request.headers['if-none-match'] === headers.ETag) {
         delete headers['Content-Type'];
         response.writeHead(304, headers);

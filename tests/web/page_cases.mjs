@@ -315,7 +315,7 @@ export default function pageCases({ browser, page, url, site, root, open, check,
       }
     },
 
-    async 'serving: gzip, cross-origin isolated, the first load within 60 KB without the inspector'() {
+    async 'serving: compressed, cross-origin isolated, the first load within 60 KB without the inspector'() {
       // A fresh context: nothing kept from earlier loads.
       await inContext({ viewport: { width: 1280, height: 800 } }, async p => {
         const sizes = [];
@@ -336,7 +336,8 @@ export default function pageCases({ browser, page, url, site, root, open, check,
           const name = new URL(response.url()).pathname;
           if (!/\.(html|js|css|wasm)$|\/$/.test(name)) continue;
           check(response.status() === 200, `${name}: status ${response.status()}`);
-          check((await response.allHeaders())['content-encoding'] === 'gzip', `${name} not gzipped`);
+          // Chromium accepts Brotli from a secure context, which 127.0.0.1 is.
+          check((await response.allHeaders())['content-encoding'] === 'br', `${name} not sent as Brotli`);
         }
         check(await p.evaluate(() => self.crossOriginIsolated), 'not cross-origin isolated');
         console.log(`     first load: ${total} bytes over the wire in ${loaded.length} responses`);
@@ -378,7 +379,7 @@ export default function pageCases({ browser, page, url, site, root, open, check,
           }).on('error', reject);
         });
         check(headers['content-encoding'] === 'gzip' && headers['content-type'] === 'application/wasm',
-          `demo.wasm: ${JSON.stringify(headers)}`);
+          `demo.wasm to a client without Brotli: ${JSON.stringify(headers)}`);
         check(headers['cross-origin-opener-policy'] === 'same-origin' &&
           headers['cross-origin-embedder-policy'] === 'require-corp', 'not cross-origin isolated');
       } finally {
