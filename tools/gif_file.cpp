@@ -24,11 +24,7 @@ ColorMapObject* make_color_map(const Picture& picture)
     if (map == nullptr) {
         return nullptr;
     }
-    for (int i = 0; i < 256; ++i) {
-        map->Colors[i].Red = rgba::widen6(picture.dac[i].r);
-        map->Colors[i].Green = rgba::widen6(picture.dac[i].g);
-        map->Colors[i].Blue = rgba::widen6(picture.dac[i].b);
-    }
+    rgba::palette(picture.dac.data(), map->Colors);
     return map;
 }
 
