@@ -21,7 +21,7 @@ inline constexpr uint64_t retrace_dots = retrace_lines * dots_per_line;
 
 inline constexpr int screen_width = 320;
 inline constexpr int screen_height = 200;
-inline constexpr std::size_t frame_pixels = 64'000;
+inline constexpr std::size_t frame_pixels = std::size_t{screen_width} * screen_height;
 inline constexpr std::size_t vram_bytes = 256 * 1024;
 
 // 6-bit DAC levels of one palette entry.
