@@ -1,18 +1,13 @@
 // The software PC at register level: store decoding, display addressing, the DAC, retrace
-// timing and frames, the console, the keyboard buffer, the mode sets, the trace; the headless
-// host's key script; the RGBA widening.
+// timing and frames, the console, the keyboard buffer, the mode sets, the trace.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "host/bios_keys.hpp"
-#include "host/headless/headless.hpp"
-#include "host/rgba.hpp"
 #include "machine/machine.hpp"
 #include "machine/model/pc.hpp"
 #include "machine/model/virtual_clock.hpp"
@@ -731,65 +726,6 @@ TEST_F(ModelTest, TraceRecordsOneEventPerOperation)
         EXPECT_EQ(e.count, want[i].count);
         EXPECT_EQ(e.map_mask, want[i].mask);
     }
-}
-
-// ---- RGBA ---------------------------------------------------------------------------------------
-
-TEST(Rgba, WidensSixBitLevelsWithExactEnds)
-{
-    const std::pair<uint8_t, uint8_t> cases[] = {{0, 0},    {1, 4},    {16, 65},
-                                                 {32, 130}, {62, 251}, {63, 255}};
-    for (const auto& [level, wide] : cases) {
-        EXPECT_EQ(rgba::widen6(level), wide) << static_cast<int>(level);
-    }
-}
-
-TEST(Rgba, TableHoldsRgbaBytesInMemoryOrder)
-{
-    model::DacEntry dac[256] = {};
-    dac[5] = {63, 32, 1};
-    const rgba::Table table = rgba::table(dac);
-    uint8_t b[4];
-    std::memcpy(b, &table[5], 4);
-    EXPECT_EQ((std::vector<int>{b[0], b[1], b[2], b[3]}), (std::vector<int>{255, 130, 4, 255}));
-
-    std::vector<uint8_t> pixels(model::frame_pixels, 0);
-    pixels[63999] = 5;
-    std::vector<uint32_t> out(model::frame_pixels);
-    rgba::convert(pixels.data(), table, out.data());
-    EXPECT_EQ(out[63999], table[5]);
-    EXPECT_EQ(out[0], table[0]);
-}
-
-// ---- Headless host
-// --------------------------------------------------------------------------------
-
-static_assert(bios_keys::escape == 0x011B && bios_keys::space == 0x3920);
-
-TEST(Headless, KeyAfterNFramesEndsTheDemoAfterExactlyNFrames)
-{
-    for (const uint64_t n : {1, 2, 7}) {
-        SCOPED_TRACE(n);
-        std::vector<uint64_t> numbers;
-        headless::Script script = headless::stop_after(n);
-        script.on_frame = [&numbers](const model::Frame& f) { numbers.push_back(f.number); };
-        const headless::Result result = headless::run(script);
-        EXPECT_EQ(result.frames, n);
-        ASSERT_EQ(numbers.size(), n);
-        EXPECT_EQ(numbers.back(), n - 1);
-        EXPECT_TRUE(model::key_buffered());    // the demo leaves the key unread
-        EXPECT_EQ(model::peek_key(), 0x011B);  // Esc: scan code 1, ASCII 27
-    }
-}
-
-TEST(Headless, KeyBeforeStartRunsOnePassAndCollectsConsole)
-{
-    const headless::Result result = headless::run(headless::stop_after(0));
-    EXPECT_EQ(result.frames, 1u);
-    EXPECT_EQ(result.console.size(), 35u);
-    EXPECT_EQ(result.console.back(), '\n');
-    EXPECT_EQ(result.status, 0);
-    EXPECT_GE(result.end_time, retrace_start_dot + retrace_dots);
 }
 
 }  // namespace
