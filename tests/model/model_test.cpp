@@ -11,44 +11,12 @@
 #include "machine/machine.hpp"
 #include "machine/model/pc.hpp"
 #include "machine/model/virtual_clock.hpp"
-#include "support/recorder.hpp"
+#include "support/virtual_host.hpp"
 
 namespace {
 
-using model::dots_per_frame;
-using model::retrace_dots;
-using model::retrace_start_dot;
-
-// The virtual clock, recording what the machine hands it.
-class TestHost final : public model::VirtualClock {
-public:
-    std::vector<uint64_t> frame_numbers;
-    std::vector<uint64_t> frame_times;
-    std::vector<uint16_t> frame_starts;
-    std::vector<uint8_t> last_pixels;
-    std::vector<uint8_t> modes;
-    std::string console;
-
-    void on_frame(const model::Frame& frame) override
-    {
-        frame_numbers.push_back(frame.number);
-        frame_times.push_back(frame.time);
-        frame_starts.push_back(frame.start_address);
-        last_pixels.assign(frame.pixels(), frame.pixels() + model::frame_pixels);
-    }
-    void on_mode_set(uint8_t mode) override { modes.push_back(mode); }
-    void on_console(const char* text, std::size_t length) override { console.append(text, length); }
-};
-
 class ModelTest : public ::testing::Test {
 protected:
-    void SetUp() override { model::reset(&host); }
-    void TearDown() override
-    {
-        model::set_trace(nullptr);
-        model::set_host(nullptr);
-    }
-
     // The demo's wait: until the retrace bit is 1, then until it is 0. Returns the reads made;
     // a model that never shows the flip fails here instead of hanging.
     static int wait_retrace()
@@ -66,7 +34,8 @@ protected:
         return reads;
     }
 
-    TestHost host;
+    testing_support::ModelFixture fixture;
+    testing_support::VirtualHost& host = fixture.host;
 };
 
 void set_seq(uint8_t index, uint8_t value)
@@ -286,7 +255,7 @@ TEST_F(ModelTest, DisplayFetchesFollowTheAddressingMode)
         model::render_shown(shown.data());
         EXPECT_EQ(shown[static_cast<std::size_t>(c.y * 320 + c.x)], 0x77);
         EXPECT_EQ(std::count(shown.begin(), shown.end(), 0x77), 1);
-        EXPECT_EQ(host.last_pixels, shown);
+        EXPECT_EQ(host.frames.back(), shown);
     }
 }
 
@@ -368,17 +337,28 @@ TEST_F(ModelTest, SixteenBitOutWritesIndexThenData)
 // ---- Timing
 // ---------------------------------------------------------------------------------------
 
+// The mode's timing in the adapter's own figures rather than the model's constants: a dot clock
+// of 25.175 MHz, 800 dots a line, 449 lines a frame (70.086 Hz), the vertical retrace from line
+// 412 for 2 lines.
+constexpr uint64_t line_dots = 800;
+constexpr uint64_t frame_dots = 449 * line_dots;   // 359,200 dots
+constexpr uint64_t retrace_dot = 412 * line_dots;  // 329,600 dots
+constexpr uint64_t retrace_end_dot = retrace_dot + 2 * line_dots;
+
 TEST_F(ModelTest, RetraceBitAtGivenTimes)
 {
     const std::pair<uint64_t, uint8_t> cases[] = {
         {0, 0x00},
-        {retrace_start_dot - 1, 0x00},
-        {retrace_start_dot, 0x08},
-        {retrace_start_dot + retrace_dots - 1, 0x08},
-        {retrace_start_dot + retrace_dots, 0x00},
-        {dots_per_frame - 1, 0x00},
-        {dots_per_frame + retrace_start_dot, 0x08},
-        {1000 * dots_per_frame + retrace_start_dot + 799, 0x08},
+        {retrace_dot - 1, 0x00},
+        {retrace_dot, 0x08},
+        {retrace_end_dot - 1, 0x08},
+        {retrace_end_dot, 0x00},
+        {frame_dots - 1, 0x00},
+        {frame_dots + retrace_dot - 1, 0x00},
+        {frame_dots + retrace_dot, 0x08},
+        {7 * frame_dots + retrace_end_dot - 1, 0x08},
+        {7 * frame_dots + retrace_end_dot, 0x00},
+        {1000 * frame_dots + retrace_dot + 799, 0x08},
     };
     for (const auto& [time, bit] : cases) {
         SCOPED_TRACE(time);
@@ -389,44 +369,18 @@ TEST_F(ModelTest, RetraceBitAtGivenTimes)
     }
 }
 
-// The mode's timing in the adapter's own figures rather than the model's constants: a dot clock
-// of 25.175 MHz, 800 dots a line, 449 lines a frame (70.086 Hz), the vertical retrace from line
-// 412 for 2 lines.
-TEST_F(ModelTest, TimingFollowsTheAdaptersFigures)
+// Waits end on the same figures, and each frame carries the time its retrace began; one second
+// of the dot clock shows 70 frames, 1,000 seconds 70,086.
+TEST_F(ModelTest, WaitsAndFramesFollowTheAdaptersFigures)
 {
-    constexpr uint64_t line = 800;
-    constexpr uint64_t frame = 449 * line;    // 359,200 dots
-    constexpr uint64_t retrace = 412 * line;  // 329,600 dots
-    constexpr uint64_t retrace_end = retrace + 2 * line;
-    const std::pair<uint64_t, uint8_t> bits[] = {
-        {retrace - 1, 0x00},
-        {retrace, 0x08},
-        {retrace_end - 1, 0x08},
-        {retrace_end, 0x00},
-        {frame + retrace - 1, 0x00},
-        {frame + retrace, 0x08},
-        {7 * frame + retrace_end - 1, 0x08},
-        {7 * frame + retrace_end, 0x00},
-    };
-    for (const auto& [time, bit] : bits) {
-        SCOPED_TRACE(time);
-        model::reset(&host);
-        host.time = time;
-        EXPECT_EQ(port_in8(0x3DA) & 0x08, bit);
-    }
-
-    // Waits end on the same figures, and each frame carries the time its retrace began.
-    model::reset(&host);
     host.time = 0;
-    host.frame_times.clear();
     for (uint64_t k = 0; k < 3; ++k) {
         wait_retrace();
-        EXPECT_EQ(host.time, k * frame + retrace_end);
+        EXPECT_EQ(host.time, k * frame_dots + retrace_end_dot);
     }
-    EXPECT_EQ(host.frame_times,
-              (std::vector<uint64_t>{retrace, frame + retrace, 2 * frame + retrace}));
+    EXPECT_EQ(host.frame_times, (std::vector<uint64_t>{retrace_dot, frame_dots + retrace_dot,
+                                                       2 * frame_dots + retrace_dot}));
 
-    // One second of the dot clock shows 70 frames, 1,000 seconds 70,086.
     for (const auto& [seconds, frames] : {std::pair<uint64_t, uint64_t>{1, 70}, {1000, 70'086}}) {
         SCOPED_TRACE(seconds);
         model::reset(&host);
@@ -440,9 +394,9 @@ TEST_F(ModelTest, RepeatedPollBlocksUntilTheBitFlips)
 {
     const std::pair<uint8_t, uint64_t> reads[] = {
         {0x00, 0},
-        {0x08, retrace_start_dot},
-        {0x00, retrace_start_dot + retrace_dots},
-        {0x08, dots_per_frame + retrace_start_dot},
+        {0x08, retrace_dot},
+        {0x00, retrace_end_dot},
+        {0x08, frame_dots + retrace_dot},
     };
     for (const auto& [bit, time] : reads) {
         EXPECT_EQ(port_in8(0x3DA) & 0x08, bit);
@@ -454,18 +408,18 @@ TEST_F(ModelTest, RepeatedPollBlocksUntilTheBitFlips)
 TEST_F(ModelTest, WaitLoopCostsAFewReadsPerFrame)
 {
     host.time = 12345;
-    for (uint64_t frame = 0; frame < 5; ++frame) {
+    for (uint64_t k = 0; k < 5; ++k) {
         EXPECT_LE(wait_retrace(), 3);
-        EXPECT_EQ(host.time, frame * dots_per_frame + retrace_start_dot + retrace_dots);
+        EXPECT_EQ(host.time, k * frame_dots + retrace_end_dot);
     }
     EXPECT_EQ(host.frame_numbers, (std::vector<uint64_t>{0, 1, 2, 3, 4}));
-    EXPECT_EQ(host.frame_times[3], 3 * dots_per_frame + retrace_start_dot);
+    EXPECT_EQ(host.frame_times[3], 3 * frame_dots + retrace_dot);
 }
 
 TEST_F(ModelTest, OversleepingHostStillSeesTheRetrace)
 {
-    host.overshoot = 3 * retrace_dots;  // wakes after the retrace already ended
-    for (int frame = 0; frame < 3; ++frame) {
+    host.overshoot = 3 * 2 * line_dots;  // wakes after the retrace already ended
+    for (int k = 0; k < 3; ++k) {
         wait_retrace();
     }
     EXPECT_EQ(model::frames_shown(), 3u);
@@ -481,7 +435,7 @@ TEST_F(ModelTest, StartAddressIsLatchedAtRetraceStart)
     EXPECT_EQ(model::latched_start(), 0x4000);
 
     // Written after a retrace began, even if nothing polled since: shown one frame later.
-    host.time = 2 * dots_per_frame + retrace_start_dot + 10;
+    host.time = 2 * frame_dots + retrace_dot + 10;
     set_crtc(0x0C, 0x80);
     EXPECT_EQ(model::latched_start(), 0x4000);
     wait_retrace();  // ends the retrace under way
@@ -499,15 +453,15 @@ TEST_F(ModelTest, FrameShowsTheLatchedPage)
     vram_fill16(0x4000, 0x0707, 8000);
     set_crtc(0x0C, 0x40);
     wait_retrace();
-    EXPECT_EQ(std::count(host.last_pixels.begin(), host.last_pixels.end(), 7), 64000);
+    EXPECT_EQ(std::count(host.frames.back().begin(), host.frames.back().end(), 7), 64000);
     set_crtc(0x0C, 0x00);
     wait_retrace();
-    EXPECT_EQ(std::count(host.last_pixels.begin(), host.last_pixels.end(), 3), 64000);
+    EXPECT_EQ(std::count(host.frames.back().begin(), host.frames.back().end(), 3), 64000);
 }
 
 TEST_F(ModelTest, ClockJumpOverManyRetracesHandsOnlyTheNewest)
 {
-    host.time = 5 * dots_per_frame + retrace_start_dot + 100;
+    host.time = 5 * frame_dots + retrace_dot + 100;
     port_in8(0x3DA);
     EXPECT_EQ(host.frame_numbers, (std::vector<uint64_t>{5}));
     EXPECT_EQ(model::frames_shown(), 6u);
@@ -540,7 +494,7 @@ TEST_F(ModelTest, ModeSetLoadsItsRegisters)
         set_crtc(0x0C, 0x12);
         bios_set_mode(c.mode);
         EXPECT_EQ(model::video_mode(), c.mode);
-        EXPECT_EQ(host.modes.back(), c.mode);
+        EXPECT_EQ(host.mode_sets.back(), c.mode);
         EXPECT_EQ(model::seq_reg(0x04), c.memory_mode);
         EXPECT_EQ(model::seq_reg(0x02), c.map_mask);
         EXPECT_EQ(model::crtc_reg(0x14), c.underline);
@@ -654,33 +608,56 @@ TEST_F(ModelTest, KeyBufferIsPeekedNotConsumed)
     EXPECT_EQ(model::take_key(), 0x011B);
     EXPECT_FALSE(key_waiting());
     EXPECT_EQ(model::take_key(), 0);
-
-    for (int i = 0; i < model::key_buffer_size + 4; ++i) {
-        model::press_key(static_cast<uint16_t>(i + 1));
-    }
-    int taken = 0;
-    while (model::key_buffered()) {
-        EXPECT_EQ(model::take_key(), ++taken);
-    }
-    EXPECT_EQ(taken, model::key_buffer_size);
 }
 
-// The buffer holds 16 keys: the 16th is kept, the 17th dropped, and a key taken makes room.
+// The buffer holds 16 keys: further presses are dropped while it is full, and a key taken makes
+// room for one more. Each case presses codes (a 0 takes one key), then takes what is left; every
+// take must return what a peek just before it showed.
 TEST_F(ModelTest, KeyBufferHoldsSixteenKeys)
 {
-    for (uint16_t code = 1; code <= 16; ++code) {
-        model::press_key(code);
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> presses;
+        std::vector<uint16_t> taken;
+    };
+    std::vector<uint16_t> twenty, seventeen_take_one_more;
+    for (uint16_t code = 1; code <= 20; ++code) {
+        twenty.push_back(code);
     }
-    model::press_key(17);
-    EXPECT_EQ(model::peek_key(), 1);
-    EXPECT_EQ(model::take_key(), 1);
-    model::press_key(18);
-    std::vector<uint16_t> taken;
-    while (model::key_buffered()) {
-        taken.push_back(model::take_key());
+    for (uint16_t code = 1; code <= 17; ++code) {
+        seventeen_take_one_more.push_back(code);
     }
-    EXPECT_EQ(taken,
-              (std::vector<uint16_t>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18}));
+    seventeen_take_one_more.push_back(0);
+    seventeen_take_one_more.push_back(18);
+    const Case cases[] = {
+        {"twenty presses keep the first sixteen",
+         twenty,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+        {"the 17th is dropped, a key taken makes room for the 18th",
+         seventeen_take_one_more,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model::reset(&host);
+        std::vector<uint16_t> taken;
+        const auto take = [&taken] {
+            const uint16_t peeked = model::peek_key();
+            taken.push_back(model::take_key());
+            EXPECT_EQ(taken.back(), peeked);
+        };
+        for (const uint16_t code : c.presses) {
+            if (code == 0) {
+                take();
+            } else {
+                model::press_key(code);
+            }
+        }
+        while (model::key_buffered()) {
+            take();
+        }
+        EXPECT_EQ(taken, c.taken);
+    }
 }
 
 // ---- Trace
