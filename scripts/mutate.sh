@@ -57,8 +57,7 @@ test_timeout=${MUTATE_TIMEOUT:-120}
 #   sync SOURCE TREE                 makes TREE hold the files listed on standard input as in
 #                                    SOURCE, rewriting only those whose content differs and
 #                                    removing the others (but its build/ and npm packages)
-helper() {
-  python3 - "$@" <<'PY'
+helper_py=$(cat <<'PY'
 import os, re, shutil, sys
 
 def parse(path):
@@ -142,7 +141,8 @@ elif command == "sync":
             f.write(data)
         shutil.copymode(src, dst)
 PY
-}
+)
+helper() { python3 -c "$helper_py" "$@"; }
 
 mapfile -t chosen < <(helper faults "$faults" "${patterns[@]}")
 if [ $list_only -eq 1 ]; then
@@ -154,7 +154,7 @@ command -v cmake >/dev/null || { echo "mutate.sh: cmake is not installed" >&2; e
 
 mkdir -p "$work"
 results=$work/results
-rm -rf "$results"
+rm -rf "$results" "$work"/*.flaky
 mkdir -p "$results"
 printf '%s\n' "${chosen[@]}" >"$work/queue"
 echo 0 >"$work/queue.next"
@@ -173,14 +173,30 @@ prepare_copy() {
     cmake --build "$copy/build" -j "$build_jobs" >"$work/copy-$1.build.log" 2>&1
 }
 
-# Runs the suite in copy K; its log to FILE. Prints the failing tests on one line.
+# Runs the suite in copy K, its log to FILE. A test that fails is run once more, and only what
+# fails twice counts: a test that fails now and then under the load of several suites is not a
+# fault caught (it is named in FILE.flaky). Prints the failing tests on one line.
 run_suite() {
-  local copy=$work/copy-$1 log=$2
+  local copy=$work/copy-$1 log=$2 first again
+  rm -f "$log.flaky"
   if ctest --test-dir "$copy/build" -j "$test_jobs" --timeout "$test_timeout" >"$log" 2>&1; then
     return 0
   fi
-  sed -n '/tests FAILED:/,$p' "$log" | grep -oE ' - [^ ]+' | sed 's/^ - //' | paste -sd ' ' -
+  first=$(failed_tests "$log")
+  if ctest --test-dir "$copy/build" -j "$test_jobs" --timeout "$test_timeout" --rerun-failed \
+    >"$log.again" 2>&1; then
+    echo "$first" >"$log.flaky"
+    return 0
+  fi
+  again=$(failed_tests "$log.again")
+  [ "$again" = "$first" ] || comm -23 <(tr ' ' '\n' <<<"$first" | sort) \
+    <(tr ' ' '\n' <<<"$again" | sort) | paste -sd ' ' - >"$log.flaky"
+  echo "$again"
   return 1
+}
+
+failed_tests() {
+  sed -n '/tests FAILED:/,$p' "$1" | grep -oE ' - [^ ]+' | sed 's/^ - //' | paste -sd ' ' -
 }
 
 # The next fault of the queue, or nothing when it is empty.
@@ -257,6 +273,9 @@ echo
 echo "mutate: results (logs in ${work#"$root"/}/fault-INDEX.log)"
 summary=$(cat "$results"/* | sort -t $'\t' -k2,2 -k3,3)
 printf '%s\n' "$summary" | awk -F '\t' '{ printf "  %-22s %s: %s%s\n", $1, $2, $3, ($4 == "" ? "" : "\n      " $4) }'
+flaky=$(cat "$work"/*.log.flaky 2>/dev/null | tr ' ' '\n' | grep -v '^$' | sort | uniq -c |
+  awk '{ printf " %s (%d)", $2, $1 }')
+[ -z "$flaky" ] || echo "mutate: failed once and passed when run again (not counted):$flaky"
 total=$(printf '%s\n' "$summary" | wc -l)
 caught=$(printf '%s\n' "$summary" | grep -c $'^caught\t' || true)
 equivalent=$(printf '%s\n' "$summary" | grep -c $'^SURVIVED (equivalent)\t' || true)
