@@ -22,7 +22,8 @@ static_assert(bios_keys::escape == 0x011B && bios_keys::space == 0x3920);
 // A key scripted after N displayed frames ends the demo in the pass after frame N - 1, so that N
 // frames are shown; a key waiting before the start still lets the one pass that tests it run, and
 // its frame shows page 0x4000, still black from the mode set. The demo leaves the key unread and
-// prints the banner; the run ends between the last retrace and the next.
+// prints the banner. The virtual clock stands still while the demo draws, so the run ends where
+// the last retrace did.
 TEST(Headless, KeyAfterNFramesEndsTheDemoAfterNFrames)
 {
     struct Case {
@@ -54,9 +55,21 @@ TEST(Headless, KeyAfterNFramesEndsTheDemoAfterNFrames)
         EXPECT_EQ(result.console, testing_support::banner());
         EXPECT_TRUE(model::key_buffered());    // the demo leaves the key unread
         EXPECT_EQ(model::peek_key(), 0x011B);  // Esc: scan code 1, ASCII 27
-        EXPECT_GE(result.end_time, (c.frames - 1) * frame_dots + retrace_end_dot);
-        EXPECT_LT(result.end_time, c.frames * frame_dots + retrace_dot);
+        EXPECT_EQ(result.end_time, (c.frames - 1) * frame_dots + retrace_end_dot);
     }
+}
+
+// Keys are pressed by their frame, in whatever order the script lists them; two due at the same
+// frame go into the buffer in the script's order.
+TEST(Headless, ScriptedKeysArePressedByFrameNumber)
+{
+    headless::Script script;
+    script.keys = {{5, bios_keys::space}, {2, 0x1E61}, {2, 0x3062}};
+    const headless::Result result = headless::run(script);
+    EXPECT_EQ(result.frames, 2u);
+    EXPECT_EQ(model::take_key(), 0x1E61);
+    EXPECT_EQ(model::take_key(), 0x3062);
+    EXPECT_FALSE(model::key_buffered());
 }
 
 }  // namespace

@@ -176,6 +176,39 @@ TEST_F(ModelTest, WholePlaneFillCoversAllVideoMemory)
     }
 }
 
+// Only the Map Mask's four plane bits count (programs often write 0xFF for all planes), whether it
+// is set by one 16-bit output or through the index and data ports.
+TEST_F(ModelTest, MapMaskKeepsOnlyItsPlaneBits)
+{
+    const std::function<void(uint8_t)> ways[] = {
+        [](uint8_t mask) { port_out16(0x3C4, static_cast<uint16_t>(mask << 8 | 0x02)); },
+        [](uint8_t mask) {
+            port_out8(0x3C4, 0x02);
+            port_out8(0x3C5, mask);
+        },
+    };
+    for (const auto& set_mask : ways) {
+        for (const auto& [mask, planes] : {std::pair<uint8_t, uint32_t>{0xF5, 0x5}, {0xFF, 0xF}}) {
+            SCOPED_TRACE(testing::Message() << "mask " << int{mask});
+            model::reset(&host);
+            set_seq(0x04, 0x06);
+            set_mask(mask);
+            vram_store8(0x0100, 0x3C);
+            vram_fill8(0x0200, 0x4D, 2);
+            std::vector<std::pair<uint32_t, uint8_t>> expected;
+            for (const auto& [position, value] :
+                 {std::pair<uint32_t, uint8_t>{0x100, 0x3C}, {0x200, 0x4D}, {0x201, 0x4D}}) {
+                for (uint32_t plane = 0; plane < 4; ++plane) {
+                    if ((planes >> plane & 1) != 0) {
+                        expected.emplace_back(at(position, plane), value);
+                    }
+                }
+            }
+            EXPECT_EQ(written_bytes(), expected);
+        }
+    }
+}
+
 // Unchained fills of every count a span's middle takes and some beyond, with all planes (the
 // short-fill path) and with two: each sets exactly its positions in the enabled planes, wrapping
 // at the end of the window, and nothing beside them.
@@ -232,6 +265,7 @@ TEST_F(ModelTest, DisplayFetchesFollowTheAddressingMode)
         {"double-word mode", 0x40, 0xA3, 0x28, 0x0100, 5, 1, (0x0100 + 80 + 1) * 4},
         {"double-word beats byte mode", 0x40, 0xE3, 0x28, 0x0000, 8, 0, 2 * 4},
         {"double-word mode, a start with a low byte", 0x40, 0xA3, 0x28, 0x0123, 0, 0, 0x0123 * 4},
+        {"double-word mode wraps at the window's end", 0x40, 0xA3, 0x28, 0x3FFF, 4, 0, 0x0000},
         {"word mode", 0x00, 0xA3, 0x28, 0x0100, 5, 1, (0x0100 + 80 + 1) * 2},
     };
     for (const DisplayCase& c : cases) {
@@ -301,9 +335,42 @@ TEST_F(ModelTest, DacIndexStepsAfterEveryThirdByteAndKeepsSixBits)
               (std::vector<int>{before.r, before.g, before.b}));
     EXPECT_EQ((std::vector<int>{dac[11].r, dac[11].g, dac[11].b}), (std::vector<int>{1, 2, 3}));
 
+    EXPECT_EQ(port_in8(0x3C8), 12);  // the write index reads where the next triple goes
+
+    // Reads step through the entries as writes do: entry 11, then 12.
+    port_out8(0x3C9, 4);
+    port_out8(0x3C9, 5);
+    port_out8(0x3C9, 6);
     port_out8(0x3C7, 11);
-    EXPECT_EQ((std::vector<int>{port_in8(0x3C9), port_in8(0x3C9), port_in8(0x3C9)}),
-              (std::vector<int>{1, 2, 3}));
+    std::vector<int> read;
+    for (int i = 0; i < 6; ++i) {
+        read.push_back(port_in8(0x3C9));
+    }
+    EXPECT_EQ(read, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+}
+
+// The attribute controller takes index and data on one port, alternately; a read of Input
+// Status 1 makes the next write an index again, as programs rely on before they use it. The
+// index keeps its palette-source bit (the display on).
+TEST_F(ModelTest, AttributeControllerAlternatesIndexAndData)
+{
+    port_in8(0x3DA);
+    port_out8(0x3C0, 0x21);  // index 1, palette source on
+    port_out8(0x3C0, 0x3F);
+    port_out8(0x3C0, 0x22);  // index 2
+    port_out8(0x3C0, 0x15);
+    EXPECT_EQ(model::attr_reg(0x01), 0x3F);
+    EXPECT_EQ(model::attr_reg(0x02), 0x15);
+    EXPECT_EQ(port_in8(0x3C0), 0x22);
+    EXPECT_EQ(port_in8(0x3C1), 0x15);
+
+    const uint8_t three = model::attr_reg(0x03);
+    port_out8(0x3C0, 0x23);  // an index, then the status read: the next write is an index
+    port_in8(0x3DA);
+    port_out8(0x3C0, 0x24);
+    port_out8(0x3C0, 0x2A);
+    EXPECT_EQ(model::attr_reg(0x03), three);
+    EXPECT_EQ(model::attr_reg(0x04), 0x2A);
 }
 
 // ---- Index and data ports ---------------------------------------------------------------------
@@ -467,12 +534,28 @@ TEST_F(ModelTest, ClockJumpOverManyRetracesHandsOnlyTheNewest)
     EXPECT_EQ(model::frames_shown(), 6u);
 }
 
+// Without a host the machine runs on a private clock, which every reset starts again at 0.
 TEST_F(ModelTest, WithoutHostTheClockStillRuns)
 {
-    model::reset(nullptr);
-    for (int i = 0; i < 4; ++i) {
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        model::reset(nullptr);
+        for (int i = 0; i < 4; ++i) {
+            wait_retrace();
+        }
+        EXPECT_EQ(model::frames_shown(), 4u);
+    }
+}
+
+// A host that goes away leaves the machine on its private clock from the time it last saw
+// (the headless host detaches so at the end of a run): the next retrace is the next frame.
+TEST_F(ModelTest, DetachedMachineGoesOnFromItsTime)
+{
+    for (int i = 0; i < 3; ++i) {
         wait_retrace();
     }
+    model::set_host(nullptr);
+    wait_retrace();
     EXPECT_EQ(model::frames_shown(), 4u);
 }
 
@@ -512,12 +595,15 @@ TEST_F(ModelTest, Mode13ClearsTheChainedWindowAndLoadsTheDefaultPalette)
 {
     set_seq(0x04, 0x06);
     set_seq(0x02, 0x0F);
-    vram_fill8(0x0000, 0x99, 8);
+    vram_fill16(0x0000, 0x9999, 32768);
     bios_set_mode(0x13);
     // Chain-4 reaches every plane of every fourth position; the rest keeps its bytes.
     const uint8_t* v = model::vram();
-    EXPECT_EQ((std::vector<int>{v[at(0, 0)], v[at(0, 3)], v[at(1, 0)], v[at(4, 2)], v[at(7, 3)]}),
-              (std::vector<int>{0, 0, 0x99, 0, 0x99}));
+    for (uint32_t p = 0; p < 65536; ++p) {
+        for (uint32_t plane = 0; plane < 4; ++plane) {
+            ASSERT_EQ(v[at(p, plane)], p % 4 == 0 ? 0 : 0x99) << "position " << p;
+        }
+    }
     const model::DacEntry* dac = model::dac();
     EXPECT_EQ((std::vector<int>{dac[1].b, dac[6].r, dac[6].g, dac[15].r, dac[31].g}),
               (std::vector<int>{42, 42, 21, 63, 63}));
@@ -564,6 +650,7 @@ TEST_F(ModelTest, ConsoleCursorRules)
     const Case cases[] = {
         {"line feed keeps the column", "ab\ncd\n", 6, {"ab", "  cd"}, 2, 4},
         {"carriage return goes to column 0", "abc\rX", 5, {"Xbc"}, 0, 1},
+        {"backspace steps back, and stops at column 0", "\bab\b\b\bc", 7, {"cb"}, 0, 1},
         {"percent pairs print one percent", "100%% %%d", 7, {"100% %d"}, 0, 7},
         {"wrap at column 80", wrapped.c_str(), 82, {full_row, "yz"}, 1, 2},
         {"exactly 80 columns end on the next row", full_row.c_str(), 80, {full_row, ""}, 1, 0},
