@@ -279,5 +279,6 @@ flaky=$(cat "$work"/*.log.flaky 2>/dev/null | tr ' ' '\n' | grep -v '^$' | sort 
 total=$(printf '%s\n' "$summary" | wc -l)
 caught=$(printf '%s\n' "$summary" | grep -c $'^caught\t' || true)
 equivalent=$(printf '%s\n' "$summary" | grep -c $'^SURVIVED (equivalent)\t' || true)
-echo "mutate: $caught of $total caught, $equivalent judged equivalent, $((total - caught - equivalent)) not caught"
+echo "mutate: $caught of $total caught, $equivalent judged equivalent," \
+  "$((total - caught - equivalent)) not caught ($((SECONDS / 60)) min)"
 [ $((caught + equivalent)) -eq "$total" ]
