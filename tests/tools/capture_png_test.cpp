@@ -45,8 +45,14 @@ std::map<uint64_t, Memory> memory_at(const std::vector<uint64_t>& frames, uint64
     return kept;
 }
 
-void expect_palette(const frame_io::IndexedImage& image, const std::vector<model::DacEntry>& dac)
+// Reads one of the tool's indexed PNGs and checks its size and its palette: the DAC, widened.
+void read_picture(const std::string& path, int height, const std::vector<model::DacEntry>& dac,
+                  frame_io::IndexedImage& image)
 {
+    std::string error;
+    ASSERT_TRUE(frame_io::read_indexed_png(path, image, error)) << error;
+    ASSERT_EQ(image.width, 320);
+    ASSERT_EQ(image.height, height);
     ASSERT_EQ(image.palette_size, 256);
     EXPECT_TRUE(testing_support::is_widened_palette(image.palette.data(), dac.data()));
 }
@@ -73,24 +79,13 @@ TEST(CapturePng, FramesAndBothPagesWithTheirPalette)
     for (const uint64_t k : frames) {
         SCOPED_TRACE("frame " + std::to_string(k));
         const Memory& m = memory.at(k);
-        std::string error;
+        const std::string n = std::to_string(k);
         frame_io::IndexedImage frame;
-        ASSERT_TRUE(
-            frame_io::read_indexed_png(folder / ("f" + std::to_string(k) + ".png"), frame, error))
-            << error;
-        ASSERT_EQ(frame.width, 320);
-        ASSERT_EQ(frame.height, 200);
-        EXPECT_EQ(frame_io::sha256_hex(frame.pixels.data(), model::frame_pixels),
-                  goldens.at(std::to_string(k)));
-        expect_palette(frame, m.dac);
+        ASSERT_NO_FATAL_FAILURE(read_picture(folder / ("f" + n + ".png"), 200, m.dac, frame));
+        EXPECT_EQ(frame_io::sha256_hex(frame.pixels.data(), model::frame_pixels), goldens.at(n));
 
         frame_io::IndexedImage image;
-        ASSERT_TRUE(
-            frame_io::read_indexed_png(folder / ("v" + std::to_string(k) + ".png"), image, error))
-            << error;
-        ASSERT_EQ(image.width, 320);
-        ASSERT_EQ(image.height, 400);
-        expect_palette(image, m.dac);
+        ASSERT_NO_FATAL_FAILURE(read_picture(folder / ("v" + n + ".png"), 400, m.dac, image));
 
         // Page 0x0000 above page 0x4000, each in screen layout.
         for (int y = 0; y < 400; ++y) {
