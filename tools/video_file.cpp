@@ -294,12 +294,7 @@ bool Encoder::add(const model::Frame& frame, std::string& error)
     }
     // Each index through the palette to B, G, R, 0 bytes, each pixel repeated scale times across
     // and each row scale times down.
-    uint32_t bgr0[256];
-    for (int i = 0; i < 256; ++i) {
-        const uint8_t bytes[4] = {rgba::widen6(frame.dac[i].b), rgba::widen6(frame.dac[i].g),
-                                  rgba::widen6(frame.dac[i].r), 0};
-        std::memcpy(&bgr0[i], bytes, sizeof bgr0[i]);
-    }
+    const rgba::Table bgr0 = rgba::table(frame.dac, rgba::bgr0);
     const int scale = s.settings.scale;
     const uint8_t* pixels = frame.pixels();
     for (int y = 0; y < model::screen_height; ++y) {

@@ -21,7 +21,7 @@ inline constexpr uint64_t retrace_dots = retrace_lines * dots_per_line;
 
 inline constexpr int screen_width = 320;
 inline constexpr int screen_height = 200;
-inline constexpr std::size_t frame_pixels = 64'000;
+inline constexpr std::size_t frame_pixels = std::size_t{screen_width} * screen_height;
 
 // Video memory: the 64 KiB window's byte positions, each one byte in each of four planes.
 inline constexpr uint32_t byte_positions = 65'536;

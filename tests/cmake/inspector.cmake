@@ -1,8 +1,5 @@
 # The inspector's core, natively on the software PC with the demo running.
-add_executable(inspector_tests ${CMAKE_CURRENT_SOURCE_DIR}/inspector/inspector_test.cpp)
-target_include_directories(inspector_tests PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(inspector_tests PRIVATE demo_core inspector_core GTest::gtest GTest::gtest_main)
-gtest_discover_tests(inspector_tests DISCOVERY_TIMEOUT 60)
+test_program(inspector_tests inspector/inspector_test.cpp LIBRARIES demo_core inspector_core)
 
 # The table of what each pass costs DEMO.COM, against a fresh count of this build's DEMO.COM.
 if(TARGET demo_com)

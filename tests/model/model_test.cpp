@@ -1,59 +1,22 @@
 // The software PC at register level: store decoding, display addressing, the DAC, retrace
-// timing and frames, the console, the keyboard buffer, the mode sets, the trace; the headless
-// host's key script; the RGBA widening.
+// timing and frames, the console, the keyboard buffer, the mode sets, the trace.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "host/bios_keys.hpp"
-#include "host/headless/headless.hpp"
-#include "host/rgba.hpp"
 #include "machine/machine.hpp"
 #include "machine/model/pc.hpp"
 #include "machine/model/virtual_clock.hpp"
-#include "support/recorder.hpp"
+#include "support/virtual_host.hpp"
 
 namespace {
 
-using model::dots_per_frame;
-using model::retrace_dots;
-using model::retrace_start_dot;
-
-// The virtual clock, recording what the machine hands it.
-class TestHost final : public model::VirtualClock {
-public:
-    std::vector<uint64_t> frame_numbers;
-    std::vector<uint64_t> frame_times;
-    std::vector<uint16_t> frame_starts;
-    std::vector<uint8_t> last_pixels;
-    std::vector<uint8_t> modes;
-    std::string console;
-
-    void on_frame(const model::Frame& frame) override
-    {
-        frame_numbers.push_back(frame.number);
-        frame_times.push_back(frame.time);
-        frame_starts.push_back(frame.start_address);
-        last_pixels.assign(frame.pixels(), frame.pixels() + model::frame_pixels);
-    }
-    void on_mode_set(uint8_t mode) override { modes.push_back(mode); }
-    void on_console(const char* text, std::size_t length) override { console.append(text, length); }
-};
-
 class ModelTest : public ::testing::Test {
 protected:
-    void SetUp() override { model::reset(&host); }
-    void TearDown() override
-    {
-        model::set_trace(nullptr);
-        model::set_host(nullptr);
-    }
-
     // The demo's wait: until the retrace bit is 1, then until it is 0. Returns the reads made;
     // a model that never shows the flip fails here instead of hanging.
     static int wait_retrace()
@@ -71,7 +34,8 @@ protected:
         return reads;
     }
 
-    TestHost host;
+    testing_support::ModelFixture fixture;
+    testing_support::VirtualHost& host = fixture.host;
 };
 
 void set_seq(uint8_t index, uint8_t value)
@@ -212,6 +176,39 @@ TEST_F(ModelTest, WholePlaneFillCoversAllVideoMemory)
     }
 }
 
+// Only the Map Mask's four plane bits count (programs often write 0xFF for all planes), whether it
+// is set by one 16-bit output or through the index and data ports.
+TEST_F(ModelTest, MapMaskKeepsOnlyItsPlaneBits)
+{
+    const std::function<void(uint8_t)> ways[] = {
+        [](uint8_t mask) { port_out16(0x3C4, static_cast<uint16_t>(mask << 8 | 0x02)); },
+        [](uint8_t mask) {
+            port_out8(0x3C4, 0x02);
+            port_out8(0x3C5, mask);
+        },
+    };
+    for (const auto& set_mask : ways) {
+        for (const auto& [mask, planes] : {std::pair<uint8_t, uint32_t>{0xF5, 0x5}, {0xFF, 0xF}}) {
+            SCOPED_TRACE(testing::Message() << "mask " << int{mask});
+            model::reset(&host);
+            set_seq(0x04, 0x06);
+            set_mask(mask);
+            vram_store8(0x0100, 0x3C);
+            vram_fill8(0x0200, 0x4D, 2);
+            std::vector<std::pair<uint32_t, uint8_t>> expected;
+            for (const auto& [position, value] :
+                 {std::pair<uint32_t, uint8_t>{0x100, 0x3C}, {0x200, 0x4D}, {0x201, 0x4D}}) {
+                for (uint32_t plane = 0; plane < 4; ++plane) {
+                    if ((planes >> plane & 1) != 0) {
+                        expected.emplace_back(at(position, plane), value);
+                    }
+                }
+            }
+            EXPECT_EQ(written_bytes(), expected);
+        }
+    }
+}
+
 // Unchained fills of every count a span's middle takes and some beyond, with all planes (the
 // short-fill path) and with two: each sets exactly its positions in the enabled planes, wrapping
 // at the end of the window, and nothing beside them.
@@ -268,6 +265,7 @@ TEST_F(ModelTest, DisplayFetchesFollowTheAddressingMode)
         {"double-word mode", 0x40, 0xA3, 0x28, 0x0100, 5, 1, (0x0100 + 80 + 1) * 4},
         {"double-word beats byte mode", 0x40, 0xE3, 0x28, 0x0000, 8, 0, 2 * 4},
         {"double-word mode, a start with a low byte", 0x40, 0xA3, 0x28, 0x0123, 0, 0, 0x0123 * 4},
+        {"double-word mode wraps at the window's end", 0x40, 0xA3, 0x28, 0x3FFF, 4, 0, 0x0000},
         {"word mode", 0x00, 0xA3, 0x28, 0x0100, 5, 1, (0x0100 + 80 + 1) * 2},
     };
     for (const DisplayCase& c : cases) {
@@ -291,7 +289,7 @@ TEST_F(ModelTest, DisplayFetchesFollowTheAddressingMode)
         model::render_shown(shown.data());
         EXPECT_EQ(shown[static_cast<std::size_t>(c.y * 320 + c.x)], 0x77);
         EXPECT_EQ(std::count(shown.begin(), shown.end(), 0x77), 1);
-        EXPECT_EQ(host.last_pixels, shown);
+        EXPECT_EQ(host.frames.back(), shown);
     }
 }
 
@@ -337,9 +335,42 @@ TEST_F(ModelTest, DacIndexStepsAfterEveryThirdByteAndKeepsSixBits)
               (std::vector<int>{before.r, before.g, before.b}));
     EXPECT_EQ((std::vector<int>{dac[11].r, dac[11].g, dac[11].b}), (std::vector<int>{1, 2, 3}));
 
+    EXPECT_EQ(port_in8(0x3C8), 12);  // the write index reads where the next triple goes
+
+    // Reads step through the entries as writes do: entry 11, then 12.
+    port_out8(0x3C9, 4);
+    port_out8(0x3C9, 5);
+    port_out8(0x3C9, 6);
     port_out8(0x3C7, 11);
-    EXPECT_EQ((std::vector<int>{port_in8(0x3C9), port_in8(0x3C9), port_in8(0x3C9)}),
-              (std::vector<int>{1, 2, 3}));
+    std::vector<int> read;
+    for (int i = 0; i < 6; ++i) {
+        read.push_back(port_in8(0x3C9));
+    }
+    EXPECT_EQ(read, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+}
+
+// The attribute controller takes index and data on one port, alternately; a read of Input
+// Status 1 makes the next write an index again, as programs rely on before they use it. The
+// index keeps its palette-source bit (the display on).
+TEST_F(ModelTest, AttributeControllerAlternatesIndexAndData)
+{
+    port_in8(0x3DA);
+    port_out8(0x3C0, 0x21);  // index 1, palette source on
+    port_out8(0x3C0, 0x3F);
+    port_out8(0x3C0, 0x22);  // index 2
+    port_out8(0x3C0, 0x15);
+    EXPECT_EQ(model::attr_reg(0x01), 0x3F);
+    EXPECT_EQ(model::attr_reg(0x02), 0x15);
+    EXPECT_EQ(port_in8(0x3C0), 0x22);
+    EXPECT_EQ(port_in8(0x3C1), 0x15);
+
+    const uint8_t three = model::attr_reg(0x03);
+    port_out8(0x3C0, 0x23);  // an index, then the status read: the next write is an index
+    port_in8(0x3DA);
+    port_out8(0x3C0, 0x24);
+    port_out8(0x3C0, 0x2A);
+    EXPECT_EQ(model::attr_reg(0x03), three);
+    EXPECT_EQ(model::attr_reg(0x04), 0x2A);
 }
 
 // ---- Index and data ports ---------------------------------------------------------------------
@@ -373,17 +404,28 @@ TEST_F(ModelTest, SixteenBitOutWritesIndexThenData)
 // ---- Timing
 // ---------------------------------------------------------------------------------------
 
+// The mode's timing in the adapter's own figures rather than the model's constants: a dot clock
+// of 25.175 MHz, 800 dots a line, 449 lines a frame (70.086 Hz), the vertical retrace from line
+// 412 for 2 lines.
+constexpr uint64_t line_dots = 800;
+constexpr uint64_t frame_dots = 449 * line_dots;   // 359,200 dots
+constexpr uint64_t retrace_dot = 412 * line_dots;  // 329,600 dots
+constexpr uint64_t retrace_end_dot = retrace_dot + 2 * line_dots;
+
 TEST_F(ModelTest, RetraceBitAtGivenTimes)
 {
     const std::pair<uint64_t, uint8_t> cases[] = {
         {0, 0x00},
-        {retrace_start_dot - 1, 0x00},
-        {retrace_start_dot, 0x08},
-        {retrace_start_dot + retrace_dots - 1, 0x08},
-        {retrace_start_dot + retrace_dots, 0x00},
-        {dots_per_frame - 1, 0x00},
-        {dots_per_frame + retrace_start_dot, 0x08},
-        {1000 * dots_per_frame + retrace_start_dot + 799, 0x08},
+        {retrace_dot - 1, 0x00},
+        {retrace_dot, 0x08},
+        {retrace_end_dot - 1, 0x08},
+        {retrace_end_dot, 0x00},
+        {frame_dots - 1, 0x00},
+        {frame_dots + retrace_dot - 1, 0x00},
+        {frame_dots + retrace_dot, 0x08},
+        {7 * frame_dots + retrace_end_dot - 1, 0x08},
+        {7 * frame_dots + retrace_end_dot, 0x00},
+        {1000 * frame_dots + retrace_dot + 799, 0x08},
     };
     for (const auto& [time, bit] : cases) {
         SCOPED_TRACE(time);
@@ -394,44 +436,18 @@ TEST_F(ModelTest, RetraceBitAtGivenTimes)
     }
 }
 
-// The mode's timing in the adapter's own figures rather than the model's constants: a dot clock
-// of 25.175 MHz, 800 dots a line, 449 lines a frame (70.086 Hz), the vertical retrace from line
-// 412 for 2 lines.
-TEST_F(ModelTest, TimingFollowsTheAdaptersFigures)
+// Waits end on the same figures, and each frame carries the time its retrace began; one second
+// of the dot clock shows 70 frames, 1,000 seconds 70,086.
+TEST_F(ModelTest, WaitsAndFramesFollowTheAdaptersFigures)
 {
-    constexpr uint64_t line = 800;
-    constexpr uint64_t frame = 449 * line;    // 359,200 dots
-    constexpr uint64_t retrace = 412 * line;  // 329,600 dots
-    constexpr uint64_t retrace_end = retrace + 2 * line;
-    const std::pair<uint64_t, uint8_t> bits[] = {
-        {retrace - 1, 0x00},
-        {retrace, 0x08},
-        {retrace_end - 1, 0x08},
-        {retrace_end, 0x00},
-        {frame + retrace - 1, 0x00},
-        {frame + retrace, 0x08},
-        {7 * frame + retrace_end - 1, 0x08},
-        {7 * frame + retrace_end, 0x00},
-    };
-    for (const auto& [time, bit] : bits) {
-        SCOPED_TRACE(time);
-        model::reset(&host);
-        host.time = time;
-        EXPECT_EQ(port_in8(0x3DA) & 0x08, bit);
-    }
-
-    // Waits end on the same figures, and each frame carries the time its retrace began.
-    model::reset(&host);
     host.time = 0;
-    host.frame_times.clear();
     for (uint64_t k = 0; k < 3; ++k) {
         wait_retrace();
-        EXPECT_EQ(host.time, k * frame + retrace_end);
+        EXPECT_EQ(host.time, k * frame_dots + retrace_end_dot);
     }
-    EXPECT_EQ(host.frame_times,
-              (std::vector<uint64_t>{retrace, frame + retrace, 2 * frame + retrace}));
+    EXPECT_EQ(host.frame_times, (std::vector<uint64_t>{retrace_dot, frame_dots + retrace_dot,
+                                                       2 * frame_dots + retrace_dot}));
 
-    // One second of the dot clock shows 70 frames, 1,000 seconds 70,086.
     for (const auto& [seconds, frames] : {std::pair<uint64_t, uint64_t>{1, 70}, {1000, 70'086}}) {
         SCOPED_TRACE(seconds);
         model::reset(&host);
@@ -445,9 +461,9 @@ TEST_F(ModelTest, RepeatedPollBlocksUntilTheBitFlips)
 {
     const std::pair<uint8_t, uint64_t> reads[] = {
         {0x00, 0},
-        {0x08, retrace_start_dot},
-        {0x00, retrace_start_dot + retrace_dots},
-        {0x08, dots_per_frame + retrace_start_dot},
+        {0x08, retrace_dot},
+        {0x00, retrace_end_dot},
+        {0x08, frame_dots + retrace_dot},
     };
     for (const auto& [bit, time] : reads) {
         EXPECT_EQ(port_in8(0x3DA) & 0x08, bit);
@@ -459,18 +475,18 @@ TEST_F(ModelTest, RepeatedPollBlocksUntilTheBitFlips)
 TEST_F(ModelTest, WaitLoopCostsAFewReadsPerFrame)
 {
     host.time = 12345;
-    for (uint64_t frame = 0; frame < 5; ++frame) {
+    for (uint64_t k = 0; k < 5; ++k) {
         EXPECT_LE(wait_retrace(), 3);
-        EXPECT_EQ(host.time, frame * dots_per_frame + retrace_start_dot + retrace_dots);
+        EXPECT_EQ(host.time, k * frame_dots + retrace_end_dot);
     }
     EXPECT_EQ(host.frame_numbers, (std::vector<uint64_t>{0, 1, 2, 3, 4}));
-    EXPECT_EQ(host.frame_times[3], 3 * dots_per_frame + retrace_start_dot);
+    EXPECT_EQ(host.frame_times[3], 3 * frame_dots + retrace_dot);
 }
 
 TEST_F(ModelTest, OversleepingHostStillSeesTheRetrace)
 {
-    host.overshoot = 3 * retrace_dots;  // wakes after the retrace already ended
-    for (int frame = 0; frame < 3; ++frame) {
+    host.overshoot = 3 * 2 * line_dots;  // wakes after the retrace already ended
+    for (int k = 0; k < 3; ++k) {
         wait_retrace();
     }
     EXPECT_EQ(model::frames_shown(), 3u);
@@ -486,7 +502,7 @@ TEST_F(ModelTest, StartAddressIsLatchedAtRetraceStart)
     EXPECT_EQ(model::latched_start(), 0x4000);
 
     // Written after a retrace began, even if nothing polled since: shown one frame later.
-    host.time = 2 * dots_per_frame + retrace_start_dot + 10;
+    host.time = 2 * frame_dots + retrace_dot + 10;
     set_crtc(0x0C, 0x80);
     EXPECT_EQ(model::latched_start(), 0x4000);
     wait_retrace();  // ends the retrace under way
@@ -504,26 +520,42 @@ TEST_F(ModelTest, FrameShowsTheLatchedPage)
     vram_fill16(0x4000, 0x0707, 8000);
     set_crtc(0x0C, 0x40);
     wait_retrace();
-    EXPECT_EQ(std::count(host.last_pixels.begin(), host.last_pixels.end(), 7), 64000);
+    EXPECT_EQ(std::count(host.frames.back().begin(), host.frames.back().end(), 7), 64000);
     set_crtc(0x0C, 0x00);
     wait_retrace();
-    EXPECT_EQ(std::count(host.last_pixels.begin(), host.last_pixels.end(), 3), 64000);
+    EXPECT_EQ(std::count(host.frames.back().begin(), host.frames.back().end(), 3), 64000);
 }
 
 TEST_F(ModelTest, ClockJumpOverManyRetracesHandsOnlyTheNewest)
 {
-    host.time = 5 * dots_per_frame + retrace_start_dot + 100;
+    host.time = 5 * frame_dots + retrace_dot + 100;
     port_in8(0x3DA);
     EXPECT_EQ(host.frame_numbers, (std::vector<uint64_t>{5}));
     EXPECT_EQ(model::frames_shown(), 6u);
 }
 
+// Without a host the machine runs on a private clock, which every reset starts again at 0.
 TEST_F(ModelTest, WithoutHostTheClockStillRuns)
 {
-    model::reset(nullptr);
-    for (int i = 0; i < 4; ++i) {
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        model::reset(nullptr);
+        for (int i = 0; i < 4; ++i) {
+            wait_retrace();
+        }
+        EXPECT_EQ(model::frames_shown(), 4u);
+    }
+}
+
+// A host that goes away leaves the machine on its private clock from the time it last saw
+// (the headless host detaches so at the end of a run): the next retrace is the next frame.
+TEST_F(ModelTest, DetachedMachineGoesOnFromItsTime)
+{
+    for (int i = 0; i < 3; ++i) {
         wait_retrace();
     }
+    model::set_host(nullptr);
+    wait_retrace();
     EXPECT_EQ(model::frames_shown(), 4u);
 }
 
@@ -545,7 +577,7 @@ TEST_F(ModelTest, ModeSetLoadsItsRegisters)
         set_crtc(0x0C, 0x12);
         bios_set_mode(c.mode);
         EXPECT_EQ(model::video_mode(), c.mode);
-        EXPECT_EQ(host.modes.back(), c.mode);
+        EXPECT_EQ(host.mode_sets.back(), c.mode);
         EXPECT_EQ(model::seq_reg(0x04), c.memory_mode);
         EXPECT_EQ(model::seq_reg(0x02), c.map_mask);
         EXPECT_EQ(model::crtc_reg(0x14), c.underline);
@@ -563,12 +595,15 @@ TEST_F(ModelTest, Mode13ClearsTheChainedWindowAndLoadsTheDefaultPalette)
 {
     set_seq(0x04, 0x06);
     set_seq(0x02, 0x0F);
-    vram_fill8(0x0000, 0x99, 8);
+    vram_fill16(0x0000, 0x9999, 32768);
     bios_set_mode(0x13);
     // Chain-4 reaches every plane of every fourth position; the rest keeps its bytes.
     const uint8_t* v = model::vram();
-    EXPECT_EQ((std::vector<int>{v[at(0, 0)], v[at(0, 3)], v[at(1, 0)], v[at(4, 2)], v[at(7, 3)]}),
-              (std::vector<int>{0, 0, 0x99, 0, 0x99}));
+    for (uint32_t p = 0; p < 65536; ++p) {
+        for (uint32_t plane = 0; plane < 4; ++plane) {
+            ASSERT_EQ(v[at(p, plane)], p % 4 == 0 ? 0 : 0x99) << "position " << p;
+        }
+    }
     const model::DacEntry* dac = model::dac();
     EXPECT_EQ((std::vector<int>{dac[1].b, dac[6].r, dac[6].g, dac[15].r, dac[31].g}),
               (std::vector<int>{42, 42, 21, 63, 63}));
@@ -615,6 +650,7 @@ TEST_F(ModelTest, ConsoleCursorRules)
     const Case cases[] = {
         {"line feed keeps the column", "ab\ncd\n", 6, {"ab", "  cd"}, 2, 4},
         {"carriage return goes to column 0", "abc\rX", 5, {"Xbc"}, 0, 1},
+        {"backspace steps back, and stops at column 0", "\bab\b\b\bc", 7, {"cb"}, 0, 1},
         {"percent pairs print one percent", "100%% %%d", 7, {"100% %d"}, 0, 7},
         {"wrap at column 80", wrapped.c_str(), 82, {full_row, "yz"}, 1, 2},
         {"exactly 80 columns end on the next row", full_row.c_str(), 80, {full_row, ""}, 1, 0},
@@ -659,33 +695,56 @@ TEST_F(ModelTest, KeyBufferIsPeekedNotConsumed)
     EXPECT_EQ(model::take_key(), 0x011B);
     EXPECT_FALSE(key_waiting());
     EXPECT_EQ(model::take_key(), 0);
-
-    for (int i = 0; i < model::key_buffer_size + 4; ++i) {
-        model::press_key(static_cast<uint16_t>(i + 1));
-    }
-    int taken = 0;
-    while (model::key_buffered()) {
-        EXPECT_EQ(model::take_key(), ++taken);
-    }
-    EXPECT_EQ(taken, model::key_buffer_size);
 }
 
-// The buffer holds 16 keys: the 16th is kept, the 17th dropped, and a key taken makes room.
+// The buffer holds 16 keys: further presses are dropped while it is full, and a key taken makes
+// room for one more. Each case presses codes (a 0 takes one key), then takes what is left; every
+// take must return what a peek just before it showed.
 TEST_F(ModelTest, KeyBufferHoldsSixteenKeys)
 {
-    for (uint16_t code = 1; code <= 16; ++code) {
-        model::press_key(code);
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> presses;
+        std::vector<uint16_t> taken;
+    };
+    std::vector<uint16_t> twenty, seventeen_take_one_more;
+    for (uint16_t code = 1; code <= 20; ++code) {
+        twenty.push_back(code);
     }
-    model::press_key(17);
-    EXPECT_EQ(model::peek_key(), 1);
-    EXPECT_EQ(model::take_key(), 1);
-    model::press_key(18);
-    std::vector<uint16_t> taken;
-    while (model::key_buffered()) {
-        taken.push_back(model::take_key());
+    for (uint16_t code = 1; code <= 17; ++code) {
+        seventeen_take_one_more.push_back(code);
     }
-    EXPECT_EQ(taken,
-              (std::vector<uint16_t>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18}));
+    seventeen_take_one_more.push_back(0);
+    seventeen_take_one_more.push_back(18);
+    const Case cases[] = {
+        {"twenty presses keep the first sixteen",
+         twenty,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+        {"the 17th is dropped, a key taken makes room for the 18th",
+         seventeen_take_one_more,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model::reset(&host);
+        std::vector<uint16_t> taken;
+        const auto take = [&taken] {
+            const uint16_t peeked = model::peek_key();
+            taken.push_back(model::take_key());
+            EXPECT_EQ(taken.back(), peeked);
+        };
+        for (const uint16_t code : c.presses) {
+            if (code == 0) {
+                take();
+            } else {
+                model::press_key(code);
+            }
+        }
+        while (model::key_buffered()) {
+            take();
+        }
+        EXPECT_EQ(taken, c.taken);
+    }
 }
 
 // ---- Trace
@@ -731,65 +790,6 @@ TEST_F(ModelTest, TraceRecordsOneEventPerOperation)
         EXPECT_EQ(e.count, want[i].count);
         EXPECT_EQ(e.map_mask, want[i].mask);
     }
-}
-
-// ---- RGBA ---------------------------------------------------------------------------------------
-
-TEST(Rgba, WidensSixBitLevelsWithExactEnds)
-{
-    const std::pair<uint8_t, uint8_t> cases[] = {{0, 0},    {1, 4},    {16, 65},
-                                                 {32, 130}, {62, 251}, {63, 255}};
-    for (const auto& [level, wide] : cases) {
-        EXPECT_EQ(rgba::widen6(level), wide) << static_cast<int>(level);
-    }
-}
-
-TEST(Rgba, TableHoldsRgbaBytesInMemoryOrder)
-{
-    model::DacEntry dac[256] = {};
-    dac[5] = {63, 32, 1};
-    const rgba::Table table = rgba::table(dac);
-    uint8_t b[4];
-    std::memcpy(b, &table[5], 4);
-    EXPECT_EQ((std::vector<int>{b[0], b[1], b[2], b[3]}), (std::vector<int>{255, 130, 4, 255}));
-
-    std::vector<uint8_t> pixels(model::frame_pixels, 0);
-    pixels[63999] = 5;
-    std::vector<uint32_t> out(model::frame_pixels);
-    rgba::convert(pixels.data(), table, out.data());
-    EXPECT_EQ(out[63999], table[5]);
-    EXPECT_EQ(out[0], table[0]);
-}
-
-// ---- Headless host
-// --------------------------------------------------------------------------------
-
-static_assert(bios_keys::escape == 0x011B && bios_keys::space == 0x3920);
-
-TEST(Headless, KeyAfterNFramesEndsTheDemoAfterExactlyNFrames)
-{
-    for (const uint64_t n : {1, 2, 7}) {
-        SCOPED_TRACE(n);
-        std::vector<uint64_t> numbers;
-        headless::Script script = headless::stop_after(n);
-        script.on_frame = [&numbers](const model::Frame& f) { numbers.push_back(f.number); };
-        const headless::Result result = headless::run(script);
-        EXPECT_EQ(result.frames, n);
-        ASSERT_EQ(numbers.size(), n);
-        EXPECT_EQ(numbers.back(), n - 1);
-        EXPECT_TRUE(model::key_buffered());    // the demo leaves the key unread
-        EXPECT_EQ(model::peek_key(), 0x011B);  // Esc: scan code 1, ASCII 27
-    }
-}
-
-TEST(Headless, KeyBeforeStartRunsOnePassAndCollectsConsole)
-{
-    const headless::Result result = headless::run(headless::stop_after(0));
-    EXPECT_EQ(result.frames, 1u);
-    EXPECT_EQ(result.console.size(), 35u);
-    EXPECT_EQ(result.console.back(), '\n');
-    EXPECT_EQ(result.status, 0);
-    EXPECT_GE(result.end_time, retrace_start_dot + retrace_dots);
 }
 
 }  // namespace

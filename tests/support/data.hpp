@@ -1,12 +1,9 @@
-// What the tests read of the frame goldens, and their own copy of the palette widening.
+// What the tests expect of the demo, kept in tests/data: the frame goldens and the banner.
 #pragma once
 
-#include <cstdint>
 #include <fstream>
 #include <map>
 #include <string>
-
-#include "host/rgba.hpp"
 
 namespace testing_support {
 
@@ -22,18 +19,14 @@ inline std::map<std::string, std::string> golden_hashes()
     return hashes;
 }
 
-// 6-bit DAC level to 8 bits, written out here as the independent check of what the files hold.
-constexpr uint8_t widened(uint8_t v)
+// tests/data/banner.txt: the line the demo prints at its end, with its line feed. The shell tests
+// read the same file.
+inline std::string banner()
 {
-    return static_cast<uint8_t>((v << 2) | (v >> 4));
+    std::ifstream in(std::string(TEST_DATA_DIR) + "/banner.txt");
+    std::string line;
+    std::getline(in, line);
+    return line + "\n";
 }
-static_assert([] {
-    for (uint8_t v = 0; v < 64; ++v) {
-        if (widened(v) != rgba::widen6(v)) {
-            return false;
-        }
-    }
-    return true;
-}());
 
 }  // namespace testing_support

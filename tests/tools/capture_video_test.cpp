@@ -3,7 +3,6 @@
 // frame against the frames of one cycle (whose indices are the goldens), for the lossy form a
 // small mean error per frame.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -14,13 +13,16 @@ extern "C" {
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "host/headless/headless.hpp"
-#include "support/goldens.hpp"
+#include "support/capture_tool.hpp"
+#include "support/data.hpp"
+#include "support/palette.hpp"
+#include "support/temp_folder.hpp"
 #include "tools/frame_hash.hpp"
 
 namespace {
@@ -123,8 +125,8 @@ bool decode(const std::string& path, Decoded& out, std::string& error)
 
 struct Case {
     const char* name;
-    const char* file;     // in the test's folder; "-": standard output, redirected to stdout.mkv
-    const char* options;  // after --video PATH
+    const char* file;  // in the test's folder; "-": standard output, redirected to stdout.mkv
+    std::vector<std::string> options;  // after --video PATH
     const char* codec;
     bool lossless;
     int scale;
@@ -136,38 +138,34 @@ struct Case {
 TEST(CaptureVideo, DecodesToEveryFrameAtTheAdaptersRate)
 {
     const Case cases[] = {
-        {"FFV1 in Matroska", "cycle.mkv", "", "ffv1", true, 1, 0.0005},
-        {"lossless H.264 in MP4", "cycle.mp4", "", "h264", true, 1, 1e-9},
-        {"FFV1 enlarged", "big.mkv", "--scale 2", "ffv1", true, 2, 0.0005},
-        {"H.264 yuv420p", "crf.mp4", "--crf 18 --scale 2", "h264", false, 2, 1e-9},
-        {"standard output", "-", "", "ffv1", true, 1, 0.0005},
+        {"FFV1 in Matroska", "cycle.mkv", {}, "ffv1", true, 1, 0.0005},
+        {"lossless H.264 in MP4", "cycle.mp4", {}, "h264", true, 1, 1e-9},
+        {"FFV1 enlarged", "big.mkv", {"--scale", "2"}, "ffv1", true, 2, 0.0005},
+        {"H.264 yuv420p", "crf.mp4", {"--crf", "18", "--scale", "2"}, "h264", false, 2, 1e-9},
+        {"standard output", "-", {}, "ffv1", true, 1, 0.0005},
     };
-    char folder_template[] = "/tmp/capture-video-XXXXXX";
-    ASSERT_NE(mkdtemp(folder_template), nullptr);
-    const std::string folder = folder_template;
+    const testing_support::TempFolder folder;
     const std::vector<std::vector<uint8_t>> expected = cycle_bgr();
     ASSERT_EQ(expected.size(), static_cast<std::size_t>(cycle_frames));
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const bool to_stdout = std::string(c.file) == "-";
-        const std::string path = folder + "/" + (to_stdout ? "stdout.mkv" : c.file);
-        const std::string command = std::string(DEMO_CAPTURE) + " --frames " +
-                                    std::to_string(cycle_frames) + " --video " +
-                                    (to_stdout ? "-" : path) + " " + c.options + " >" +
-                                    (to_stdout ? path : "/dev/null") + " 2>" + folder + "/err";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const std::string path = folder / (to_stdout ? "stdout.mkv" : c.file);
+        std::vector<std::string> arguments = {"--frames", std::to_string(cycle_frames), "--video",
+                                              to_stdout ? "-" : path};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const testing_support::CaptureRun run = testing_support::run_capture(
+            arguments, to_stdout ? path : folder / "out", folder / "err");
+        ASSERT_EQ(run.status, 0) << run.err;
         if (to_stdout) {
             // The banner goes to standard error, so that standard output holds only the video.
-            std::ifstream err(folder + "/err");
-            std::string line;
-            std::getline(err, line);
-            EXPECT_EQ(line, "Vorrendalquiniseth - by Tovrelinde");
+            EXPECT_EQ(run.err, testing_support::banner());
         }
         Decoded d;
         std::string error;
         ASSERT_TRUE(decode(path, d, error)) << error;
-        std::remove(path.c_str());
+        std::filesystem::remove(path);
 
         EXPECT_EQ(d.codec, c.codec);
         EXPECT_EQ(d.width, 320 * c.scale);
@@ -211,6 +209,4 @@ TEST(CaptureVideo, DecodesToEveryFrameAtTheAdaptersRate)
             }
         }
     }
-    std::remove((folder + "/err").c_str());
-    rmdir(folder.c_str());
 }

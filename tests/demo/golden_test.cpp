@@ -13,7 +13,7 @@
 
 #include "host/headless/headless.hpp"
 #include "host/rgba.hpp"
-#include "support/goldens.hpp"
+#include "support/data.hpp"
 #include "tools/frame_io.hpp"
 
 namespace {

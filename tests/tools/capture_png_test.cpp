@@ -3,23 +3,23 @@
 // memory decoded here by the plane formula and against the goldens (the shown page is frame K,
 // the other still holds K - 1). Palettes against the frame's DAC widened here.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "host/headless/headless.hpp"
-#include "support/goldens.hpp"
+#include "support/capture_tool.hpp"
+#include "support/data.hpp"
+#include "support/palette.hpp"
+#include "support/temp_folder.hpp"
+#include "support/unchained.hpp"
 #include "tools/frame_io.hpp"
 
 namespace {
 
 using headless::cycle_frames;
 using testing_support::golden_hashes;
-using testing_support::widened;
 
 struct Memory {
     std::vector<uint8_t> vram;
@@ -45,32 +45,33 @@ std::map<uint64_t, Memory> memory_at(const std::vector<uint64_t>& frames, uint64
     return kept;
 }
 
-void expect_palette(const frame_io::IndexedImage& image, const std::vector<model::DacEntry>& dac)
+// Reads one of the tool's indexed PNGs and checks its size and its palette: the DAC, widened.
+void read_picture(const std::string& path, int height, const std::vector<model::DacEntry>& dac,
+                  frame_io::IndexedImage& image)
 {
+    std::string error;
+    ASSERT_TRUE(frame_io::read_indexed_png(path, image, error)) << error;
+    ASSERT_EQ(image.width, 320);
+    ASSERT_EQ(image.height, height);
     ASSERT_EQ(image.palette_size, 256);
-    for (int i = 0; i < 256; ++i) {
-        ASSERT_EQ(image.palette[3 * i], widened(dac[i].r)) << "entry " << i;
-        ASSERT_EQ(image.palette[3 * i + 1], widened(dac[i].g)) << "entry " << i;
-        ASSERT_EQ(image.palette[3 * i + 2], widened(dac[i].b)) << "entry " << i;
-    }
+    EXPECT_TRUE(testing_support::is_widened_palette(image.palette.data(), dac.data()));
 }
 
 }  // namespace
 
 TEST(CapturePng, FramesAndBothPagesWithTheirPalette)
 {
-    char folder_template[] = "/tmp/capture-png-XXXXXX";
-    ASSERT_NE(mkdtemp(folder_template), nullptr);
-    const std::string folder = folder_template;
+    const testing_support::TempFolder folder;
     const std::vector<uint64_t> frames = {1, 2, 37, 360};
-    std::string command = std::string(DEMO_CAPTURE) + " --frames " + std::to_string(cycle_frames);
+    std::vector<std::string> arguments = {"--frames", std::to_string(cycle_frames)};
     for (const uint64_t k : frames) {
         const std::string n = std::to_string(k);
-        command += " --vram " + n + " " + folder + "/v" + n + ".png";
-        command += " --png " + n + " " + folder + "/f" + n + ".png";
+        arguments.insert(arguments.end(), {"--vram", n, folder / ("v" + n + ".png")});
+        arguments.insert(arguments.end(), {"--png", n, folder / ("f" + n + ".png")});
     }
-    command += " >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const testing_support::CaptureRun run =
+        testing_support::run_capture(arguments, folder / "out", folder / "err");
+    ASSERT_EQ(run.status, 0) << run.err;
 
     const std::map<uint64_t, Memory> memory = memory_at(frames, cycle_frames);
     const std::map<std::string, std::string> goldens = golden_hashes();
@@ -78,31 +79,20 @@ TEST(CapturePng, FramesAndBothPagesWithTheirPalette)
     for (const uint64_t k : frames) {
         SCOPED_TRACE("frame " + std::to_string(k));
         const Memory& m = memory.at(k);
-        std::string error;
+        const std::string n = std::to_string(k);
         frame_io::IndexedImage frame;
-        const std::string frame_path = folder + "/f" + std::to_string(k) + ".png";
-        ASSERT_TRUE(frame_io::read_indexed_png(frame_path, frame, error)) << error;
-        std::remove(frame_path.c_str());
-        ASSERT_EQ(frame.width, 320);
-        ASSERT_EQ(frame.height, 200);
-        EXPECT_EQ(frame_io::sha256_hex(frame.pixels.data(), model::frame_pixels),
-                  goldens.at(std::to_string(k)));
-        expect_palette(frame, m.dac);
+        ASSERT_NO_FATAL_FAILURE(read_picture(folder / ("f" + n + ".png"), 200, m.dac, frame));
+        EXPECT_EQ(frame_io::sha256_hex(frame.pixels.data(), model::frame_pixels), goldens.at(n));
 
-        const std::string path = folder + "/v" + std::to_string(k) + ".png";
         frame_io::IndexedImage image;
-        ASSERT_TRUE(frame_io::read_indexed_png(path, image, error)) << error;
-        std::remove(path.c_str());
-        ASSERT_EQ(image.width, 320);
-        ASSERT_EQ(image.height, 400);
-        expect_palette(image, m.dac);
+        ASSERT_NO_FATAL_FAILURE(read_picture(folder / ("v" + n + ".png"), 400, m.dac, image));
 
-        // Page 0x0000 above page 0x4000; pixel x of a row is plane x % 4 of byte x / 4.
+        // Page 0x0000 above page 0x4000, each in screen layout.
         for (int y = 0; y < 400; ++y) {
-            const unsigned page = y < 200 ? 0x0000 : 0x4000;
+            const uint16_t page = y < 200 ? 0x0000 : 0x4000;
             for (int x = 0; x < 320; ++x) {
-                const unsigned byte = page + 80 * (y % 200) + x / 4;
-                ASSERT_EQ(image.pixels[320 * y + x], m.vram[4 * byte + x % 4])
+                ASSERT_EQ(image.pixels[320 * y + x],
+                          testing_support::page_pixel(m.vram.data(), page, x, y % 200))
                     << "x " << x << " y " << y;
             }
         }
@@ -115,5 +105,4 @@ TEST(CapturePng, FramesAndBothPagesWithTheirPalette)
         EXPECT_EQ(frame_io::sha256_hex(other, model::frame_pixels),
                   goldens.at(std::to_string(k - 1)));
     }
-    rmdir(folder.c_str());
 }

@@ -8,10 +8,11 @@
 
 #include "host/headless/headless.hpp"
 #include "machine/model/pc.hpp"
+#include "support/data.hpp"
 
 namespace {
 
-const std::string banner = "Vorrendalquiniseth - by Tovrelinde\n";
+const std::string banner = testing_support::banner();
 
 bool all_zero(const std::vector<uint8_t>& pixels)
 {
@@ -40,18 +41,6 @@ DemoRun run_for(uint64_t frames, bool echo = false)
 }
 
 }  // namespace
-
-// A key waiting before the loop starts ends it after one pass: one frame shown, page 0x4000,
-// still black from the mode set.
-TEST(Demo, KeyAlreadyWaitingEndsAfterOnePassWithTheDisplayBlack)
-{
-    const DemoRun run = run_for(0);
-    EXPECT_EQ(run.result.status, 0);
-    ASSERT_EQ(run.frames.size(), 1u);
-    EXPECT_EQ(run.starts[0], 0x4000);
-    EXPECT_TRUE(all_zero(run.frames[0]));
-    EXPECT_EQ(run.result.console, banner);
-}
 
 // One pass per retrace; the pages alternate 0x4000, 0x0000, ...; every frame after the first
 // shows the bands.

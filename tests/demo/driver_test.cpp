@@ -9,6 +9,7 @@
 #include "geom/solid.hpp"
 #include "host/bios_keys.hpp"
 #include "machine/model/pc.hpp"
+#include "support/unchained.hpp"
 #include "support/virtual_host.hpp"
 #include "vga/vga.hpp"
 
@@ -28,11 +29,9 @@ uint64_t stop_after_passes = 0;
 
 bool banded(uint16_t page)
 {
-    const uint8_t* vram = model::vram();
     for (int y = 0; y < 200; y += 3) {
         for (int x = 0; x < 320; x += 7) {
-            const uint32_t p = page + 80u * y + x / 4u;
-            if (vram[4 * p + x % 4] != 178 - y / 4) {
+            if (testing_support::page_pixel(page, x, y) != 178 - y / 4) {
                 return false;
             }
         }

@@ -10,19 +10,15 @@
 
 #include "machine/model/pc.hpp"
 #include "raster/raster.hpp"
+#include "support/unchained.hpp"
 #include "support/virtual_host.hpp"
 #include "vga/vga.hpp"
 
 using model::Event;
 using testing_support::ModelFixture;
-using testing_support::plane_byte;
+using testing_support::page_pixel;
 
 namespace {
-
-uint8_t pixel(uint16_t page, int x, int y)
-{
-    return plane_byte(page + 80u * static_cast<uint32_t>(y) + static_cast<uint32_t>(x) / 4u, x % 4);
-}
 
 size_t nonzero_bytes()
 {
@@ -59,7 +55,7 @@ TEST_F(Triangles, PixelsOfATriangleOnTheSecondPage)
     }
     for (int y = 0; y < 200; ++y) {
         for (int x = 0; x < 320; ++x) {
-            ASSERT_EQ(pixel(0x4000, x, y), want.count({x, y}) ? 0x36 : 0x00) << x << ", " << y;
+            ASSERT_EQ(page_pixel(0x4000, x, y), want.count({x, y}) ? 0x36 : 0x00) << x << ", " << y;
         }
     }
     EXPECT_EQ(nonzero_bytes(), want.size());
@@ -127,7 +123,7 @@ TEST_F(Triangles, CornersAnywhereStayOnThePage)
             size_t on_page = 0;
             for (int y = 0; y < 200; ++y) {
                 for (int x = 0; x < 320; ++x) {
-                    on_page += pixel(page, x, y) == 0x2A;
+                    on_page += page_pixel(page, x, y) == 0x2A;
                 }
             }
             EXPECT_EQ(nonzero_bytes(), on_page);

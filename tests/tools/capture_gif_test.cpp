@@ -3,24 +3,23 @@
 // goldens, and delays that add up to the true time of the frames shown.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "host/headless/headless.hpp"
-#include "support/goldens.hpp"
+#include "support/capture_tool.hpp"
+#include "support/data.hpp"
+#include "support/palette.hpp"
+#include "support/temp_folder.hpp"
 #include "tools/frame_hash.hpp"
 
 namespace {
 
 using headless::cycle_frames;
 using testing_support::golden_hashes;
-using testing_support::widened;
 
 struct GifCloser {
     GifFileType* gif;
@@ -35,13 +34,11 @@ struct GifCloser {
 
 TEST(CaptureGif, EverySecondFrameWithItsPaletteAndTrueDelays)
 {
-    char folder_template[] = "/tmp/capture-gif-XXXXXX";
-    ASSERT_NE(mkdtemp(folder_template), nullptr);
-    const std::string folder = folder_template;
-    const std::string path = folder + "/cycle.gif";
-    const std::string command = std::string(DEMO_CAPTURE) + " --frames " +
-                                std::to_string(cycle_frames) + " --anim " + path + " >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const testing_support::TempFolder folder;
+    const std::string path = folder / "cycle.gif";
+    const testing_support::CaptureRun run = testing_support::run_capture(
+        {"--frames", std::to_string(cycle_frames), "--anim", path}, folder / "out", folder / "err");
+    ASSERT_EQ(run.status, 0) << run.err;
 
     std::vector<model::DacEntry> dac;
     headless::Script script = headless::stop_after(1);
@@ -54,19 +51,17 @@ TEST(CaptureGif, EverySecondFrameWithItsPaletteAndTrueDelays)
     ASSERT_NE(gif, nullptr) << GifErrorString(status);
     const GifCloser closer{gif};
     ASSERT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
-    std::remove(path.c_str());
-    rmdir(folder.c_str());
 
     ASSERT_EQ(gif->SWidth, 320);
     ASSERT_EQ(gif->SHeight, 200);
     ASSERT_NE(gif->SColorMap, nullptr);
     ASSERT_EQ(gif->SColorMap->ColorCount, 256);
+    std::vector<uint8_t> palette;
     for (int i = 0; i < 256; ++i) {
         const GifColorType& c = gif->SColorMap->Colors[i];
-        ASSERT_EQ(c.Red, widened(dac[i].r)) << "entry " << i;
-        ASSERT_EQ(c.Green, widened(dac[i].g)) << "entry " << i;
-        ASSERT_EQ(c.Blue, widened(dac[i].b)) << "entry " << i;
+        palette.insert(palette.end(), {c.Red, c.Green, c.Blue});
     }
+    EXPECT_TRUE(testing_support::is_widened_palette(palette.data(), dac.data()));
 
     // Frames 1, 3, ..., 359: 180 pictures.
     ASSERT_EQ(gif->ImageCount, 180);

@@ -9,6 +9,7 @@
 
 #include "machine/model/pc.hpp"
 #include "raster/raster.hpp"
+#include "support/unchained.hpp"
 #include "support/virtual_host.hpp"
 #include "vga/vga.hpp"
 
@@ -62,12 +63,6 @@ struct SpanFill : ::testing::Test {
         return operations(fx.recorder.events, page);
     }
 };
-
-// Whether pixel (x, y) of the page at `page` holds `colour`.
-bool pixel_is(uint16_t page, int x, int y, uint8_t colour)
-{
-    return testing_support::plane_byte(page + 80u * y + x / 4u, x % 4) == colour;
-}
 
 }  // namespace
 
@@ -125,7 +120,8 @@ TEST_F(SpanFill, ExactlyTheRunChangesOnItsPage)
             }
             EXPECT_EQ(changed, static_cast<size_t>(c.count)) << "x " << c.x << " page " << page;
             for (int x = c.x; x < c.x + c.count; ++x) {
-                EXPECT_TRUE(pixel_is(page, x, c.y, 0xA7)) << "x " << x << " page " << page;
+                EXPECT_EQ(testing_support::page_pixel(page, x, c.y), 0xA7)
+                    << "x " << x << " page " << page;
             }
         }
     }

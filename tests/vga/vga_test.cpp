@@ -4,11 +4,13 @@
 
 #include "machine/machine.hpp"
 #include "machine/model/pc.hpp"
+#include "support/unchained.hpp"
 #include "support/virtual_host.hpp"
 #include "vga/vga.hpp"
 
 using model::Event;
 using testing_support::ModelFixture;
+using testing_support::page_pixel;
 using testing_support::plane_byte;
 
 namespace {
@@ -224,7 +226,7 @@ TEST(Background, BandsTheirColoursAndTheWrap)
             for (int y = 0; y < 200; ++y) {
                 const uint8_t want = static_cast<uint8_t>(base + 50 - y / 4);
                 for (int x = 0; x < 320; ++x) {
-                    ASSERT_EQ(plane_byte(page + 80 * y + x / 4, x % 4), want)
+                    ASSERT_EQ(page_pixel(page, x, y), want)
                         << "base " << base << " x " << x << " y " << y;
                 }
             }
