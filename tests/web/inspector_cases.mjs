@@ -290,7 +290,8 @@ export default function inspectorCases({ page, open, check, captures }) {
       check(await page.evaluate(() => window.demo.keyWaiting()) === 0, 'a panel key reached the PC');
       check(await page.evaluate(() => window.demo.state()) === 'running', 'not running');
 
-      await page.click('#screen');
+      // Focused, not clicked: a tap on the picture ends the demo by itself.
+      await page.focus('#stage');
       await page.keyboard.press('x');
       await page.waitForFunction(() => window.demo.state() === 'ended');
       check(/Vorrendalquiniseth/.test(await page.evaluate(() => window.demo.text())),
@@ -419,7 +420,8 @@ export default function inspectorCases({ page, open, check, captures }) {
     async 'inspector: after the end it says text mode, shows the text screen, disables the rest'() {
       await openAt(frameK);
       await page.evaluate(() => window.demo.resume());
-      await page.click('#screen');
+      // Focused, not clicked: a tap on the picture ends the demo by itself.
+      await page.focus('#stage');
       await page.keyboard.press('x');
       await page.waitForFunction(() => window.demo.state() === 'ended');
       await page.evaluate(() => window.inspector.refresh());
