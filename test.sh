@@ -8,6 +8,7 @@ scripts/deps.sh test
 jobs=$(nproc)
 
 echo "== build and test"
+# The same build/ as ./run.sh's, with the tests and benchmarks on (./run.sh keeps them).
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DDEMO_BUILD_TESTS=ON -DDEMO_BUILD_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"

@@ -3,6 +3,7 @@
 and checks the frames it shows against the goldens of the software PC.
 
     bench/dos_count.py DEMO.COM [DEMO.elf] [--passes N] [--check FRAMES.sha256 [--no-count]]
+                       [--table PATH]
 
 DEMO.COM is loaded at offset 0x100 of one segment as DOS loads it. The BIOS and DOS calls it makes
 (int 10h, int 21h) are answered here, input status 1 alternates its retrace bit on every read so
@@ -19,6 +20,11 @@ With --check, the VGA's planar memory, Map Mask, start address and DAC are follo
 frame k (the page shown from the k-th retrace wait on) must hash as line k of the goldens, and
 the DAC as their palette line: exit status 1 on any difference. --no-count skips the counting,
 which is most of the run time.
+
+With --table, each pass's cycles, instructions and port writes are written to PATH (- for
+standard output) as tab-separated lines, after the setting DOSBox starts a real-mode program at
+and the time it charges a port write: the inspector shows every pass's cost on the real PC from
+that table (host/inspector/dos_passes.tsv).
 
 Needs Debian's python3-unicorn (run with /usr/bin/python3, whose packages those are).
 """
@@ -38,7 +44,9 @@ from unicorn.x86_const import (UC_X86_REG_AX, UC_X86_REG_CS, UC_X86_REG_CX, UC_X
 SEGMENT = 0x1000
 INPUT_STATUS_1 = 0x3DA
 FRAME_SECONDS = 1 / 70.086
-WRITE_DELAY_SECONDS = 0.75e-6
+WRITE_DELAY_NS = 750
+WRITE_DELAY_SECONDS = WRITE_DELAY_NS * 1e-9
+DEFAULT_CYCLES = 3000  # DOSBox's fixed setting for a real-mode program, cycles per millisecond
 VRAM = 0xA0000
 
 
@@ -104,6 +112,21 @@ def functions(elf):
     return sorted(table)
 
 
+def write_table(path, com, passes):
+    lines = [f"# What each pass of {len(passes)} costs DEMO.COM, as bench/dos_count.py counts it on",
+             "# an emulated 386: regenerate with bench/dos_count.py build/DEMO.COM --table PATH.",
+             f"cycles_per_ms\t{DEFAULT_CYCLES}",
+             f"port_write_ns\t{WRITE_DELAY_NS}",
+             "pass\tcycles\tinstructions\tport_writes"]
+    lines += [f"{k}\t{c}\t{i}\t{w}" for k, (c, i, w) in enumerate(passes)]
+    text = "\n".join(lines) + "\n"
+    if path == "-":
+        sys.stdout.write(text)
+    else:
+        with open(path, "w") as out:
+            out.write(text)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("com")
@@ -111,6 +134,7 @@ def main():
     parser.add_argument("--passes", type=int, default=360)
     parser.add_argument("--check", metavar="FRAMES.sha256")
     parser.add_argument("--no-count", action="store_true")
+    parser.add_argument("--table", metavar="PATH")
     args = parser.parse_args()
     goldens = {}
     if args.check:
@@ -215,6 +239,8 @@ def main():
             sys.exit(1)
     if args.no_count:
         return
+    if args.table:
+        write_table(args.table, args.com, passes)
     cycles = [p[0] for p in passes]
     instructions = [p[1] for p in passes]
     writes = [p[2] for p in passes]
@@ -227,7 +253,7 @@ def main():
     needed = [c / ((FRAME_SECONDS - w * WRITE_DELAY_SECONDS) * 1000)
               for c, w in zip(cycles, writes)]
     print(f"the slowest pass fits one frame from about {max(needed):,.0f} fixed cycles")
-    for setting in (3000, 3500, 5000):
+    for setting in (DEFAULT_CYCLES, 3500, 5000):
         over = sum(1 for n in needed if n > setting)
         print(f"  at {setting:,} fixed cycles {over} of {len(passes)} passes overrun a frame")
     if by_function:

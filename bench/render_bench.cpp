@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "demo/angle.hpp"
+#include "geom/fixed.hpp"
 #include "geom/pipeline.hpp"
 #include "geom/solid.hpp"
 #include "host/rgba.hpp"
@@ -13,16 +15,17 @@
 
 namespace {
 
-// The driver's angles: x and z step by 2, y by 1, wrapping into 0 to 359; 360 passes a cycle.
+// The driver's angles: x and z step by 2, y by 1, wrapped as the driver wraps them; 360 passes a
+// cycle.
 struct Angles {
     int16_t x = 0;
     int16_t y = 0;
     int16_t z = 0;
     void step()
     {
-        x = static_cast<int16_t>(x + 2 > 359 ? 0 : x + 2);
-        y = static_cast<int16_t>(y + 1 > 359 ? 0 : y + 1);
-        z = static_cast<int16_t>(z + 2 > 359 ? 0 : z + 2);
+        x = wrap_angle(add16(x, 2));
+        y = wrap_angle(add16(y, 1));
+        z = wrap_angle(add16(z, 2));
     }
 };
 

@@ -1,6 +1,7 @@
 // The driver: set-up, the frame loop, exit.
 #include "demo/demo.hpp"
 
+#include "demo/angle.hpp"
 #include "geom/fixed.hpp"
 #include "geom/pipeline.hpp"
 #include "geom/solid.hpp"
@@ -21,18 +22,6 @@ int16_t bounce(int16_t pos, int16_t vel, uint16_t extent, uint16_t size)
         return sub16(0, vel);
     }
     return vel;
-}
-
-// An angle below 0 gets 360 added; one above 359 restarts at 0.
-int16_t wrap_angle(int16_t angle)
-{
-    if (angle < 0) {
-        angle = add16(angle, 360);
-    }
-    if (angle > 359) {
-        angle = 0;
-    }
-    return angle;
 }
 
 // The solid's size in model units; it also sets the bounce limits.

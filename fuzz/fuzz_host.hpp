@@ -1,6 +1,6 @@
-// A model host for fuzzing: the model's virtual clock and frames checked whole for size by
-// AddressSanitizer; and a guard that makes any access to video memory outside a range of it an
-// AddressSanitizer error.
+// What the fuzz targets share: a model host on the model's virtual clock whose frames
+// AddressSanitizer checks whole for size; a guard that makes any access to video memory outside a
+// range of it an AddressSanitizer error; and reading the input's fields.
 #pragma once
 
 #include <sanitizer/asan_interface.h>
@@ -13,6 +13,12 @@
 #include "machine/model/virtual_clock.hpp"
 
 namespace fuzzing {
+
+// A signed 16-bit field of the input, low byte first.
+inline int16_t read16(const uint8_t* p)
+{
+    return static_cast<int16_t>(p[0] | (p[1] << 8));
+}
 
 class Host : public model::VirtualClock {
 public:
@@ -82,7 +88,7 @@ public:
     void allow_all() { allow(0, positions); }
 
 private:
-    static constexpr uint32_t positions = model::vram_bytes / 4;
+    static constexpr uint32_t positions = model::byte_positions;
     uint32_t low_ = 0;
     uint32_t size_ = positions;
 };

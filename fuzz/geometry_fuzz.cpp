@@ -19,11 +19,6 @@ namespace {
     std::abort();
 }
 
-int16_t read16(const uint8_t* p)
-{
-    return static_cast<int16_t>(p[0] | (p[1] << 8));
-}
-
 // Low 16 bits of floor(low 32 bits of (u*c -/+ v*s) / 65536).
 int16_t turned(int64_t a, int64_t b)
 {
@@ -87,17 +82,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 12) {
         return 0;
     }
-    const Point3 p(read16(data), read16(data + 2), read16(data + 4));
-    const int16_t angle = read16(data + 6);
+    const Point3 p(fuzzing::read16(data), fuzzing::read16(data + 2), fuzzing::read16(data + 4));
+    const int16_t angle = fuzzing::read16(data + 6);
     check_rotation(p, angle);
     check_isqrt(static_cast<uint32_t>(data[8] | data[9] << 8 | data[10] << 16) |
                 static_cast<uint32_t>(data[11]) << 24);
 
     if (size >= 18) {
         // The whole pipeline at any angles, with the solid's centre where the driver keeps it.
-        const int16_t ax = read16(data + 12);
-        const int16_t ay = read16(data + 14);
-        const int16_t az = read16(data + 16);
+        const int16_t ax = fuzzing::read16(data + 12);
+        const int16_t ay = fuzzing::read16(data + 14);
+        const int16_t az = fuzzing::read16(data + 16);
         draw_page = (size & 1) != 0 ? 0x4000 : 0x0000;
         guard.allow(draw_page, 16000);
         render_solid(solid, ax, ay, az, 160, 100, static_cast<int16_t>(size % 4));

@@ -21,11 +21,6 @@ namespace {
 constexpr int row_pixels = 320;
 constexpr int row_positions = 80;
 
-int16_t read16(const uint8_t* p)
-{
-    return static_cast<int16_t>(p[0] | (p[1] << 8));
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -43,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     int16_t v[6];
     for (int i = 0; i < 6; ++i) {
-        v[i] = read16(data + 2 * i);
+        v[i] = fuzzing::read16(data + 2 * i);
     }
     // The mode byte's top bits pick where the corners lie: 0x00 on the screen, 0x40 up to half a
     // screen beyond each edge, 0x80 anywhere in 16 bits. Bit 0 picks the page.
@@ -57,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             v[i + 1] = static_cast<int16_t>(beyond ? y % 400 - 100 : y % 200);
         }
     }
-    const uint16_t colour = static_cast<uint16_t>(data[12] | (data[13] << 8));
+    const uint16_t colour = static_cast<uint16_t>(fuzzing::read16(data + 12));
     const uint16_t page = (mode & 1) != 0 ? 0x4000 : 0x0000;
 
     // Only the screen rows from the top corner to the bottom one may change: the guard leaves
@@ -85,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
 
-    static uint8_t want[64000];
+    static uint8_t want[model::frame_pixels];
     uint8_t* const want_rows = want + row_pixels * top;
     const std::size_t bytes = static_cast<std::size_t>(row_pixels) * rows;
     std::memset(want_rows, ground, bytes);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages of a set are installed: installs them when run as root,
-# otherwise prints the exact apt-get line and fails.
-#   scripts/deps.sh run|test
+# otherwise prints the exact apt-get line and fails. With --list, prints the set's packages, one
+# a line, and installs nothing (to remove them: apt-get remove $(scripts/deps.sh --list test)).
+#   scripts/deps.sh [--list] run|test
 set -euo pipefail
 
 # The fuzzing runtime of the clang that is installed (its major version), or of Debian's default
@@ -15,17 +16,26 @@ build=(cmake make g++ pkg-config libpng-dev libgif-dev libssl-dev
        libavformat-dev libavcodec-dev libavutil-dev libswscale-dev)
 run=("${build[@]}" libsdl2-dev)
 test=("${run[@]}" googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-apps
-      libx11-dev libxdamage-dev x11-utils openbox libgl1-mesa-dri dosbox binutils clang "$fuzz_runtime" clang-tidy clang-format
-      emscripten chromium python3-unicorn)
+      libx11-dev libxdamage-dev x11-utils openbox libgl1-mesa-dri dosbox qemu-system-x86 binutils clang
+      "$fuzz_runtime" clang-tidy clang-format emscripten brotli chromium python3-unicorn man-db)
 # The web page's test installs playwright-core with npm; a Node.js that brings its own npm
 # (NodeSource's) conflicts with Debian's npm package.
 command -v npm >/dev/null 2>&1 || test+=(npm)
 
+list=0
+if [ "${1:-}" = --list ]; then
+  list=1
+  shift
+fi
 case "${1:-}" in
   run) wanted=("${run[@]}") ;;
   test) wanted=("${test[@]}") ;;
-  *) echo "usage: scripts/deps.sh run|test" >&2; exit 2 ;;
+  *) echo "usage: scripts/deps.sh [--list] run|test" >&2; exit 2 ;;
 esac
+if [ $list -eq 1 ]; then
+  printf '%s\n' "${wanted[@]}"
+  exit 0
+fi
 
 missing=()
 for package in "${wanted[@]}"; do

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The demo in a web page.
 #   scripts/web.sh build DIR     builds the page into DIR (index.html, demo.js, demo.wasm, the
-#                                page's scripts and style, and DEMO.COM when build/ has one, or
-#                                the file that DEMO_COM names)
-#   scripts/web.sh serve [PORT]  builds it into build-web/site and serves it on 127.0.0.1
+#                                page's scripts and styles, and DEMO.COM when build/ has one, or
+#                                the file that DEMO_COM names), with a Brotli and a gzip copy
+#                                (NAME.br, NAME.gz) beside each text and .wasm file for servers
+#                                that send those
+#   scripts/web.sh serve [PORT]  builds it into build-web/site and serves it on 127.0.0.1 (8000)
+#                                with host/web/server.mjs: compressed, cross-origin isolated
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${WEB_BUILD_DIR:-$root/build-web}
@@ -26,11 +29,17 @@ build() {
     echo "web.sh: em++ not found: install Debian's emscripten (scripts/deps.sh test)" >&2
     exit 1
   fi
+  if ! command -v brotli >/dev/null; then
+    echo "web.sh: brotli not found: install Debian's brotli (scripts/deps.sh test)" >&2
+    exit 1
+  fi
   # Debian's emcc needs its JavaScript modules (acorn) from the system's node path.
   export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-  quiet emcmake cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release
+  # Optimised for size: the page's first load is mostly demo.wasm, and it runs as fast as at -O3.
+  quiet emcmake cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=MinSizeRel
   quiet cmake --build "$build_dir" -j 4
   mkdir -p "$out"
+  rm -f "$out"/*.gz "$out"/*.br
   cp "$build_dir"/host/web/page/* "$out"/
   # DEMO.COM comes from the native build; the page offers it for download when it is there.
   local com=${DEMO_COM:-$root/build/DEMO.COM}
@@ -41,6 +50,11 @@ build() {
       "$out/index.html"
     grep -q '<a id="download" href="DEMO.COM" download>' "$out/index.html"
   fi
+  local file
+  for file in "$out"/*.html "$out"/*.js "$out"/*.css "$out"/*.wasm; do
+    gzip -9 -n -k -f "$file"
+    brotli -q 11 -k -f "$file"
+  done
 }
 
 case "${1:-}" in
@@ -49,11 +63,11 @@ case "${1:-}" in
     build "$2"
     ;;
   serve)
+    [ $# -le 2 ] || { echo "usage: scripts/web.sh serve [PORT]" >&2; exit 2; }
     port=${2:-8000}
     site=$build_dir/site
     build "$site"
-    echo "serving the demo at http://127.0.0.1:$port/ (Ctrl+C ends)"
-    exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site"
+    exec node "$root/host/web/server.mjs" "$site" "$port"
     ;;
   *)
     echo "usage: scripts/web.sh build DIR | serve [PORT]" >&2

@@ -6,8 +6,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,24 +33,22 @@ std::string usage_text()
     return std::string() +
            "usage: demo-capture [--frames N] [--hash] [--png K PATH]... [--vram K PATH]...\n"
            "                    [--anim PATH] [--video PATH [--scale N] [--crf Q]]\n"
+           "       demo-capture --help | --version\n"
            "\n"
-           "Runs the demo on the software PC with a virtual clock until N frames have been "
-           "displayed\n"
-           "(frames 0 to N-1; frame 0 is the black start-up frame, frame k shows the page drawn "
-           "in\n"
-           "pass k-1), then presses a key so that the demo ends as it always does.\n"
+           "Runs the demo on the software PC with a virtual clock until N frames have been\n"
+           "displayed (frames 0 to N-1; frame 0 is the black start-up frame, frame k shows the\n"
+           "page drawn in pass k-1), then presses a key so that the demo ends as it always does.\n"
            "\n"
            "  --frames N     frames to display, 1 to " +
            str(max_frames) + " (default " + str(default_frames) +
            ": one whole cycle)\n"
-           "  --hash         print 'K HEX' per frame, HEX the sha256 of its 64,000 palette "
-           "indices\n"
+           "  --hash         print 'K HEX' per frame, HEX the sha256 of its 64,000 palette\n"
+           "                 indices\n"
            "  --png K PATH   write frame K as an 8-bit indexed PNG (may be given several times)\n"
-           "  --vram K PATH  write both pages of video memory as they stand at frame K's retrace "
-           "as\n"
-           "                 one 320x400 8-bit indexed PNG with frame K's palette: page 0x0000 in\n"
-           "                 rows 0-199 above page 0x4000 in rows 200-399, each in screen layout\n"
-           "                 (may be given several times)\n"
+           "  --vram K PATH  write both pages of video memory as they stand at frame K's retrace\n"
+           "                 as one 320x400 8-bit indexed PNG with frame K's palette: page 0x0000\n"
+           "                 in rows 0-199 above page 0x4000 in rows 200-399, each in screen\n"
+           "                 layout (may be given several times)\n"
            "  --anim PATH    write frames 1 to N-1 as a looping animated GIF at the demo's speed\n"
            "                 (every second frame, each shown for two retrace periods); N up to " +
            str(max_anim_frames) +
@@ -65,128 +63,192 @@ std::string usage_text()
            "  --scale N      enlarge the video N times, nearest pixel, 1 to " +
            str(video::max_scale) +
            " (default 1)\n"
-           "  --crf Q        .mp4 only: lossy H.264 in yuv420p, which plays everywhere, at "
-           "constant\n"
-           "                 rate factor Q, 0 (best) to " +
-           str(video::max_crf) +
-           " (smallest); 18 looks lossless\n"
-           "  --help         show this text\n"
+           "  --crf Q        .mp4 only: lossy H.264 (High profile, yuv420p), which browsers and\n"
+           "                 phones play, at constant rate factor Q, " +
+           str(video::min_crf) + " (best) to " + str(video::max_crf) +
+           " (smallest);\n"
+           "                 18 looks lossless. 0 would be lossless H.264, which they do not\n"
+           "                 play: it is refused (without --crf the video is lossless)\n"
+           "  --help         print this help and exit\n"
+           "  --version      print the version and exit\n"
            "\n"
-           "PATH - is standard output (for one output, not with --hash); the demo's console text "
-           "then\n"
-           "goes to standard error. A file is written beside its path and renamed into place when\n"
-           "complete; a symlink's target is replaced; a device or FIFO is written straight "
-           "through.\n"
+           "A value may follow its option or be joined to it: --frames 5 or --frames=5. Each\n"
+           "option is given once, except --png and --vram.\n"
+           "PATH - is standard output (for one output, not with --hash); the demo's console text\n"
+           "then goes to standard error. A file is written beside its path and renamed into place\n"
+           "when complete; a symlink's target is replaced; a device or FIFO is written straight\n"
+           "through. A file that exists is replaced only where it could be written (as a shell's\n"
+           "> would), and keeps its mode and, where possible, its owner. Two outputs may not name\n"
+           "one file.\n"
            "Palette levels are widened from 6 to 8 bits as (v << 2) | (v >> 4). On a terminal, a\n"
-           "progress line on standard error shows frames done, frames per second and resident "
+           "progress line on standard error shows frames done, frames per second and resident\n"
            "size.\n"
-           "Exit status: 0 on success, 1 when an output cannot be written (nothing partial is "
-           "left\n"
-           "behind), 2 for bad arguments, 128 + N when ended by signal N (Ctrl+C: 130; nothing\n"
-           "is written).\n";
+           "Exit status: 0 on success, 1 when an output cannot be written (nothing partial is\n"
+           "left behind), 2 for bad arguments, 128 + N when ended by signal N (Ctrl+C: 130,\n"
+           "SIGTERM, SIGQUIT and SIGHUP the same way; nothing is written).\n";
 }
+
+// One output of the run, in the order given: a still of one frame (a PNG of the frame or of both
+// pages), the animation or the video.
+struct Job {
+    enum class Kind : uint8_t { png, vram, anim, video };
+    Kind kind;
+    uint64_t frame = 0;  // png, vram: the frame kept
+    std::string path;
+    output_file::Output out;
+    std::optional<frame_io::Picture> still;  // png, vram: once the frame was displayed
+
+    Job(Kind k, uint64_t f, std::string p) : kind(k), frame(f), path(std::move(p)) {}
+    static bool is_still(Kind k) { return k == Kind::png || k == Kind::vram; }
+    bool is_still() const { return is_still(kind); }
+    // The option that asks for a kind.
+    static std::string option(Kind k)
+    {
+        static constexpr const char* names[] = {"--png", "--vram", "--anim", "--video"};
+        return names[static_cast<int>(k)];
+    }
+    // The option that asked for this one, as given: "--png 3 a.png".
+    std::string label() const
+    {
+        return option(kind) + (is_still() ? " " + std::to_string(frame) : std::string()) + " " +
+               path;
+    }
+};
 
 struct Options {
     uint64_t frames = default_frames;
     bool hash = false;
-    std::map<uint64_t, std::vector<std::string>> pngs;   // frame -> paths
-    std::map<uint64_t, std::vector<std::string>> vrams;  // frame -> paths
-    std::string anim;
-    std::string video;
+    std::vector<std::unique_ptr<Job>> jobs;
     video::Settings video_settings;
-    bool scale_given = false;
-    bool crf_given = false;
+    Job* video = nullptr;
+    bool anim = false;
 };
 
-// Reads the command line into `options`; false with the parser's message kept.
-bool parse(args::Parser& p, Options& options, bool& help)
+// The options of the command line, read into `options`.
+void declare(args::Parser& p, Options& options)
 {
-    while (p.more()) {
-        const std::string flag = p.next();
-        uint64_t k = 0;
-        if (flag == "--help" || flag == "-h") {
-            help = true;
-            return true;
-        }
-        if (flag == "--frames") {
-            if (!p.once(flag) || !p.number(flag, 1, max_frames, options.frames)) {
-                return false;
-            }
-        } else if (flag == "--hash") {
-            if (!p.once(flag)) {
-                return false;
-            }
-            options.hash = true;
-        } else if (flag == "--png" || flag == "--vram") {
+    p.option("--frames",
+             [&options](args::Values& v) { return v.number(1, max_frames, options.frames); });
+    p.flag("--hash", options.hash);
+    for (const auto kind : {Job::Kind::png, Job::Kind::vram, Job::Kind::anim, Job::Kind::video}) {
+        const auto read = [&options, kind](args::Values& v) {
+            uint64_t k = 0;
             std::string path;
-            if (!p.number(flag, 0, max_frames - 1, k) ||
-                !p.path(flag + " " + std::to_string(k), path)) {
+            if (Job::is_still(kind)) {
+                if (!v.number(0, max_frames - 1, k)) {
+                    return false;
+                }
+                v.rename(v.name() + " " + std::to_string(k));
+            }
+            if (!v.path(path)) {
                 return false;
             }
-            (flag == "--png" ? options.pngs : options.vrams)[k].push_back(path);
-        } else if (flag == "--anim") {
-            if (!p.once(flag) || !p.path(flag, options.anim)) {
-                return false;
+            options.jobs.push_back(std::make_unique<Job>(kind, k, path));
+            options.anim = options.anim || kind == Job::Kind::anim;
+            if (kind == Job::Kind::video) {
+                options.video = options.jobs.back().get();
             }
-        } else if (flag == "--video") {
-            if (!p.once(flag) || !p.path(flag, options.video)) {
-                return false;
-            }
-        } else if (flag == "--scale") {
-            if (!p.once(flag) || !p.number(flag, 1, video::max_scale, k)) {
-                return false;
-            }
-            options.video_settings.scale = static_cast<int>(k);
-            options.scale_given = true;
-        } else if (flag == "--crf") {
-            if (!p.once(flag) || !p.number(flag, 0, video::max_crf, k)) {
-                return false;
-            }
-            options.video_settings.crf = static_cast<int>(k);
-            options.crf_given = true;
+            return true;
+        };
+        if (Job::is_still(kind)) {
+            p.repeated(Job::option(kind), read);
         } else {
-            return p.reject("unknown argument '" + flag + "'");
+            p.option(Job::option(kind), read);
         }
     }
-    return true;
+    p.option("--scale", [&options](args::Values& v) {
+        uint64_t n = 0;
+        if (!v.number(1, video::max_scale, n)) {
+            return false;
+        }
+        options.video_settings.scale = static_cast<int>(n);
+        return true;
+    });
+    p.option("--crf", [&options](args::Values& v) {
+        const std::string what = "a whole number from " + std::to_string(video::min_crf) + " to " +
+                                 std::to_string(video::max_crf);
+        std::string text;
+        uint64_t q = 0;
+        if (!v.text(what.c_str(), text)) {
+            return false;
+        }
+        if (!args::parse_whole(text.c_str(), video::min_crf, video::max_crf, q)) {
+            v.bad(what, text);
+            if (args::parse_whole(text.c_str(), 0, 0, q)) {
+                v.reject(v.message() +
+                         ": 0 is lossless H.264 (the High 4:4:4 profile), which browsers and "
+                         "phones do not play; leave out --crf for a lossless video");
+            }
+            return false;
+        }
+        options.video_settings.crf = static_cast<int>(q);
+        return true;
+    });
 }
 
 // The checks that need the whole command line.
 bool check(args::Parser& p, Options& options)
 {
-    if (!options.hash && options.pngs.empty() && options.vrams.empty() && options.anim.empty() &&
-        options.video.empty()) {
+    if (!options.hash && options.jobs.empty()) {
         return p.reject("nothing to do: give --hash, --png, --vram, --anim or --video");
     }
-    for (const auto* stills : {&options.pngs, &options.vrams}) {
-        if (!stills->empty() && stills->rbegin()->first >= options.frames) {
-            return p.reject((stills == &options.pngs ? "--png" : "--vram") +
-                            std::string(" frame ") + std::to_string(stills->rbegin()->first) +
-                            " is not displayed: frames run from 0 to " +
-                            std::to_string(options.frames - 1));
+    const Job* last = nullptr;
+    for (const auto& job : options.jobs) {
+        if (job->is_still() && (last == nullptr || job->frame > last->frame)) {
+            last = job.get();
         }
     }
-    if (!options.anim.empty() && (options.frames < 2 || options.frames > max_anim_frames)) {
+    if (last != nullptr && last->frame >= options.frames) {
+        return p.reject(Job::option(last->kind) + " frame " + std::to_string(last->frame) +
+                        " is not displayed: frames run from 0 to " +
+                        std::to_string(options.frames - 1) + "; give --frames " +
+                        std::to_string(last->frame + 1));
+    }
+    if (options.anim && (options.frames < 2 || options.frames > max_anim_frames)) {
         return p.reject("--anim needs --frames from 2 to " + std::to_string(max_anim_frames));
     }
-    if ((options.scale_given || options.crf_given) && options.video.empty()) {
-        return p.reject(std::string(options.scale_given ? "--scale" : "--crf") +
-                        " applies to --video only");
+    for (const char* flag : {"--scale", "--crf"}) {
+        if (p.given(flag) && options.video == nullptr) {
+            return p.reject(flag + std::string(" applies to --video only"));
+        }
     }
-    if (!options.video.empty()) {
-        if (!video::kind_for(options.video, options.video_settings.kind)) {
-            return p.reject("--video " + options.video +
+    if (options.video != nullptr) {
+        if (!video::kind_for(options.video->path, options.video_settings.kind)) {
+            return p.reject("--video " + options.video->path +
                             ": the extension chooses the format: .mkv (FFV1) or .mp4 (H.264)");
         }
-        if (options.crf_given && options.video_settings.kind != video::Kind::h264_mp4) {
+        if (p.given("--crf") && options.video_settings.kind != video::Kind::h264_mp4) {
             return p.reject("--crf applies to an .mp4 video only");
         }
     }
     return true;
 }
 
-// Ctrl+C, SIGTERM, a hang-up or a closed standard output (SIGPIPE, as under `| head`): the run
-// ends at the end of the pass and nothing is kept, no temporary file either.
+// Two outputs that would replace one file, or replace the file that standard output writes to
+// (the hash lines and the banner would be lost with it): a bad command line.
+bool check_distinct(args::Parser& p, const Options& options)
+{
+    const std::string out = output_file::standard_output_identity();
+    for (std::size_t i = 0; i < options.jobs.size(); ++i) {
+        const Job& a = *options.jobs[i];
+        if (a.out.identity().empty()) {
+            continue;
+        }
+        if (a.out.identity() == out) {
+            return p.reject(a.label() + " and standard output name the same file");
+        }
+        for (std::size_t j = i + 1; j < options.jobs.size(); ++j) {
+            const Job& b = *options.jobs[j];
+            if (a.out.identity() == b.out.identity()) {
+                return p.reject(a.label() + " and " + b.label() + " name the same file");
+            }
+        }
+    }
+    return true;
+}
+
+// Ctrl+C, SIGTERM, SIGQUIT (Ctrl+\), a hang-up or a closed standard output (SIGPIPE, as under
+// `| head`): the run ends at the end of the pass and nothing is kept, no temporary file either.
 volatile std::sig_atomic_t interrupted = 0;
 
 extern "C" void on_interrupt(int signal)
@@ -199,17 +261,19 @@ void catch_interrupts()
     struct sigaction action {};
     action.sa_handler = on_interrupt;
     sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGPIPE}) {
         sigaction(signal, &action, nullptr);
     }
 }
 
 // A file whose name says another format is still written: the user asked for that path.
-void warn_extension(const std::string& path, const char* extension, const char* format)
+void warn_extension(const Job& job)
 {
-    if (!output_file::has_extension(path, extension)) {
+    const bool gif = job.kind == Job::Kind::anim;
+    if (job.kind != Job::Kind::video && job.out.is_file() &&
+        !output_file::has_extension(job.path, gif ? ".gif" : ".png")) {
         std::fprintf(stderr, "demo-capture: warning: %s does not end in %s; writing %s anyway\n",
-                     path.c_str(), extension, format);
+                     job.path.c_str(), gif ? ".gif" : ".png", gif ? "a GIF" : "a PNG");
     }
 }
 
@@ -224,34 +288,29 @@ int main(int argc, char** argv)
         return 1;
     }
     Options options;
-    args::Parser parser("demo-capture", argc, argv);
-    bool help = false;
-    if (!parse(parser, options, help)) {
-        return parser.fail();
-    }
-    if (help) {
-        std::fputs(usage_text().c_str(), stdout);
-        return 0;
+    args::Parser parser("demo-capture");
+    declare(parser, options);
+    if (const std::optional<int> status = parser.answer(argc, argv, usage_text())) {
+        return *status;
     }
     if (!check(parser, options)) {
         return parser.fail();
     }
 
-    // Every output, in the order they are written; opened now, so that one that cannot be
-    // written fails before the run.
-    std::vector<std::string> paths;
-    for (const auto* stills : {&options.pngs, &options.vrams}) {
-        for (const auto& [k, list] : *stills) {
-            for (const std::string& path : list) {
-                paths.push_back(path);
-            }
-        }
+    // Every output is looked at, then checked against the others and opened, so that one that
+    // cannot be written fails before the run.
+    int to_stdout = options.hash ? 1 : 0;
+    for (const auto& job : options.jobs) {
+        job->out.resolve(job->path);
+        to_stdout += job->out.is_stdout() ? 1 : 0;
     }
-    if (!options.anim.empty()) {
-        paths.push_back(options.anim);
+    if (to_stdout > 1) {
+        parser.reject(options.hash ? "standard output is taken by --hash"
+                                   : "standard output can take one output only");
+        return parser.fail();
     }
-    if (!options.video.empty()) {
-        paths.push_back(options.video);
+    if (!check_distinct(parser, options)) {
+        return parser.fail();
     }
     catch_interrupts();
     const auto interrupted_status = []() {
@@ -259,45 +318,26 @@ int main(int argc, char** argv)
                      interrupted == SIGPIPE ? "standard output was closed" : "interrupted");
         return 128 + interrupted;
     };
-    std::vector<std::unique_ptr<output_file::Output>> outputs;
     std::string error;
-    int to_stdout = options.hash ? 1 : 0;
-    for (const std::string& path : paths) {
-        outputs.push_back(std::make_unique<output_file::Output>());
-        if (!outputs.back()->open(path, error)) {
+    for (const auto& job : options.jobs) {
+        if (!job->out.open(error)) {
             if (interrupted != 0) {
                 return interrupted_status();  // while a FIFO waited for its reader
             }
             std::fprintf(stderr, "demo-capture: %s\n", error.c_str());
             return 1;
         }
-        to_stdout += outputs.back()->is_stdout() ? 1 : 0;
-    }
-    const std::size_t stills =
-        paths.size() - (options.anim.empty() ? 0 : 1) - (options.video.empty() ? 0 : 1);
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (outputs[i]->is_file() && i < stills) {
-            warn_extension(paths[i], ".png", "a PNG");
-        } else if (outputs[i]->is_file() && i == stills && !options.anim.empty()) {
-            warn_extension(paths[i], ".gif", "a GIF");
-        }
-    }
-    if (to_stdout > 1) {
-        parser.reject(options.hash ? "standard output is taken by --hash"
-                                   : "standard output can take one output only");
-        return parser.fail();
+        warn_extension(*job);
     }
     video::Encoder encoder;
     bool video_ok = true;
     std::string video_error;  // kept apart: the stills' writes below reuse `error`
-    if (!options.video.empty() &&
-        !encoder.open(*outputs.back(), options.video_settings, video_error)) {
+    if (options.video != nullptr &&
+        !encoder.open(options.video->out, options.video_settings, video_error)) {
         std::fprintf(stderr, "demo-capture: %s\n", video_error.c_str());
         return 1;
     }
 
-    std::map<uint64_t, frame_io::Picture> kept;
-    std::map<uint64_t, frame_io::Picture> kept_pages;
     std::vector<frame_io::Picture> anim;
     // Not beside hash lines on the same terminal: they would run into it.
     progress::Line progress(options.frames, !(options.hash && isatty(STDOUT_FILENO) == 1));
@@ -316,16 +356,16 @@ int main(int argc, char** argv)
             const std::string hex = frame_io::sha256_hex(frame.pixels(), model::frame_pixels);
             std::printf("%llu %s\n", static_cast<unsigned long long>(frame.number), hex.c_str());
         }
-        if (options.pngs.count(frame.number) != 0) {
-            kept.emplace(frame.number, frame_io::keep(frame));
+        for (const auto& job : options.jobs) {
+            if (job->is_still() && job->frame == frame.number) {
+                job->still = job->kind == Job::Kind::png ? frame_io::keep(frame)
+                                                         : frame_io::keep_pages(frame);
+            }
         }
-        if (options.vrams.count(frame.number) != 0) {
-            kept_pages.emplace(frame.number, frame_io::keep_pages(frame));
-        }
-        if (!options.anim.empty() && frame.number % 2 == 1) {
+        if (options.anim && frame.number % 2 == 1) {
             anim.push_back(frame_io::keep(frame));
         }
-        if (!options.video.empty() && video_ok && !encoder.add(frame, video_error)) {
+        if (options.video != nullptr && video_ok && !encoder.add(frame, video_error)) {
             video_ok = false;
             model::press_key(stop_key);  // nothing more can be written: end the run now
             stopping = true;
@@ -343,37 +383,33 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "demo-capture: %s\n", message.c_str());
         status = 1;
     };
-    std::size_t next = 0;
     std::vector<uint8_t> bytes;
-    for (const auto& [stills, pictures] :
-         {std::pair{&options.pngs, &kept}, std::pair{&options.vrams, &kept_pages}}) {
-        for (const auto& [k, list] : *stills) {
-            for (std::size_t i = 0; i < list.size(); ++i) {
-                output_file::Output& out = *outputs[next++];
-                const auto picture = pictures->find(k);
-                if (picture == pictures->end()) {
+    for (const auto& job : options.jobs) {
+        output_file::Output& out = job->out;
+        switch (job->kind) {
+            case Job::Kind::png:
+            case Job::Kind::vram:
+                if (!job->still.has_value()) {
                     report("cannot write " + out.name() + ": the run ended before frame " +
-                           std::to_string(k));
-                } else if (!frame_io::encode_png(picture->second, bytes)) {
+                           std::to_string(job->frame));
+                } else if (!frame_io::encode_png(*job->still, bytes)) {
                     report("cannot write " + out.name() + ": PNG encoding failed");
                 } else if (!out.write(bytes.data(), bytes.size(), error) || !out.commit(error)) {
                     report(error);
                 }
-            }
-        }
-    }
-    if (!options.anim.empty()) {
-        output_file::Output& out = *outputs[next++];
-        if (!frame_io::encode_gif(anim, 2 * model::dots_per_frame, bytes, error)) {
-            report("cannot write " + out.name() + ": " + error);
-        } else if (!out.write(bytes.data(), bytes.size(), error) || !out.commit(error)) {
-            report(error);
-        }
-    }
-    if (!options.video.empty()) {
-        output_file::Output& out = *outputs[next++];
-        if (!video_ok || !encoder.finish(video_error) || !out.commit(video_error)) {
-            report(video_error);
+                break;
+            case Job::Kind::anim:
+                if (!frame_io::encode_gif(anim, 2 * model::dots_per_frame, bytes, error)) {
+                    report("cannot write " + out.name() + ": " + error);
+                } else if (!out.write(bytes.data(), bytes.size(), error) || !out.commit(error)) {
+                    report(error);
+                }
+                break;
+            case Job::Kind::video:
+                if (!video_ok || !encoder.finish(video_error) || !out.commit(video_error)) {
+                    report(video_error);
+                }
+                break;
         }
     }
     std::FILE* console = to_stdout != 0 && !options.hash ? stderr : stdout;

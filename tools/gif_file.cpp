@@ -24,11 +24,7 @@ ColorMapObject* make_color_map(const Picture& picture)
     if (map == nullptr) {
         return nullptr;
     }
-    for (int i = 0; i < 256; ++i) {
-        map->Colors[i].Red = rgba::widen6(picture.dac[i].r);
-        map->Colors[i].Green = rgba::widen6(picture.dac[i].g);
-        map->Colors[i].Blue = rgba::widen6(picture.dac[i].b);
-    }
+    rgba::palette(picture.dac.data(), map->Colors);
     return map;
 }
 
@@ -125,6 +121,12 @@ bool encode_gif(const std::vector<Picture>& pictures, uint64_t dots_per_picture,
         ColorMapObject* local = std::memcmp(p.dac.data(), first.dac.data(), sizeof p.dac) == 0
                                     ? nullptr
                                     : make_color_map(p);
+        if (local == nullptr && gif->Image.ColorMap != nullptr) {
+            // giflib keeps a copy of the last picture's own palette and, given a picture without
+            // one, forgets the copy without freeing it.
+            GifFreeMapObject(gif->Image.ColorMap);
+            gif->Image.ColorMap = nullptr;
+        }
         bool ok =
             EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control_bytes) == GIF_OK &&
             EGifPutImageDesc(gif, box.left, box.top, box.width, box.height, false, local) == GIF_OK;

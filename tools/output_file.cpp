@@ -79,7 +79,18 @@ int own_descriptor(const std::string& link)
     return std::atoi(base.c_str());
 }
 
+std::string file_identity(const struct stat& info)
+{
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+}
+
 }  // namespace
+
+std::string standard_output_identity()
+{
+    struct stat out {};
+    return fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode) ? file_identity(out) : "";
+}
 
 Output::~Output()
 {
@@ -104,62 +115,93 @@ std::string Output::fail(const std::string& why) const
     return "cannot write " + name_ + ": " + why;
 }
 
-bool Output::open(const std::string& path, std::string& error)
+void Output::resolve(const std::string& path)
 {
     abandon();
+    path_ = path;
     name_ = path == "-" ? std::string(stdout_name) : path;
     is_stdout_ = path == "-";
     seekable_ = false;
+    identity_.clear();
+    error_.clear();
+    way_ = Way::error;
     if (is_stdout_) {
-        fd_ = STDOUT_FILENO;
-        return true;
+        way_ = Way::standard_output;
+        return;
     }
     if (path.empty()) {
-        error = fail(std::strerror(ENOENT));
-        return false;
+        error_ = fail(std::strerror(ENOENT));
+        return;
     }
-    bool magic = false;
-    final_ = follow_links(path, magic);
+    final_ = follow_links(path, magic_);
     if (final_.empty()) {
-        error = fail(std::strerror(errno));
-        return false;
+        error_ = fail(std::strerror(errno));
+        return;
     }
-    struct stat info {};
-    const bool exists = stat(path.c_str(), &info) == 0;
-    if (!exists && errno != ENOENT) {
-        error = fail(std::strerror(errno));
-        return false;
+    exists_ = stat(path.c_str(), &info_) == 0;
+    if (!exists_ && errno != ENOENT) {
+        error_ = fail(std::strerror(errno));
+        return;
     }
-    if (exists && S_ISDIR(info.st_mode)) {
-        error = fail(std::strerror(EISDIR));
-        return false;
+    if (exists_ && S_ISDIR(info_.st_mode)) {
+        error_ = fail(std::strerror(EISDIR));
+        return;
     }
-    if (magic || (exists && !S_ISREG(info.st_mode))) {
-        // A device, a FIFO, a terminal, an open file: written as it is, never replaced. A
-        // descriptor of this process (/dev/stdout, /dev/fd/N) is used as it is open, since
-        // opening it again may be refused where writing to it is allowed.
-        const int own = magic ? own_descriptor(final_) : -1;
-        fd_ = own >= 0 ? dup(own) : ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (fd_ < 0) {
-            error = fail(std::strerror(errno));
-            return false;
-        }
-        owns_fd_ = true;
-        // Standard output by another name (/dev/stdout, /dev/fd/1): write through standard
+    if (magic_ || (exists_ && !S_ISREG(info_.st_mode))) {
+        // A device, a FIFO, a terminal, an open file: written as it is, never replaced.
+        // Standard output by another name (/dev/stdout, /dev/fd/1) is written through standard
         // output itself, so that its position is shared and the caller knows.
-        struct stat opened {};
         struct stat out {};
-        if (magic && fstat(fd_, &opened) == 0 && fstat(STDOUT_FILENO, &out) == 0 &&
-            opened.st_dev == out.st_dev && opened.st_ino == out.st_ino) {
-            close(fd_);
-            fd_ = STDOUT_FILENO;
-            owns_fd_ = false;
-            is_stdout_ = true;
-        }
-        return true;
+        is_stdout_ = magic_ && exists_ && fstat(STDOUT_FILENO, &out) == 0 &&
+                     out.st_dev == info_.st_dev && out.st_ino == info_.st_ino;
+        way_ = is_stdout_ ? Way::standard_output : Way::through;
+        return;
     }
+    way_ = Way::file;
+    if (exists_) {
+        identity_ = file_identity(info_);
+    } else {
+        char* folder = realpath(folder_of(final_).c_str(), nullptr);
+        identity_ =
+            (folder != nullptr ? std::string(folder) : folder_of(final_)) + "/" + base_of(final_);
+        std::free(folder);
+    }
+}
 
-    // A new or regular file, perhaps behind symlinks: a temporary file beside the final one.
+bool Output::open(std::string& error)
+{
+    switch (way_) {
+        case Way::error:
+            error = error_;
+            return false;
+        case Way::standard_output:
+            fd_ = STDOUT_FILENO;
+            return true;
+        case Way::file:
+            return open_file(error);
+        case Way::through:
+            break;
+    }
+    // A descriptor of this process (/dev/fd/N) is used as it is open, since opening it again
+    // may be refused where writing to it is allowed.
+    const int own = magic_ ? own_descriptor(final_) : -1;
+    fd_ = own >= 0 ? dup(own) : ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) {
+        error = fail(std::strerror(errno));
+        return false;
+    }
+    owns_fd_ = true;
+    return true;
+}
+
+// A new or regular file, perhaps behind symlinks: a temporary file beside the final one.
+bool Output::open_file(std::string& error)
+{
+    // The rename would replace a file that the user may not write; a redirection would not.
+    if (exists_ && faccessat(AT_FDCWD, final_.c_str(), W_OK, AT_EACCESS) != 0) {
+        error = fail(std::strerror(errno));
+        return false;
+    }
     std::string temp = folder_of(final_) + "/." + base_of(final_) + ".XXXXXX";
     fd_ = mkstemp(temp.data());
     if (fd_ < 0) {
@@ -169,11 +211,15 @@ bool Output::open(const std::string& path, std::string& error)
     owns_fd_ = true;
     temp_ = temp;
     seekable_ = true;
-    // mkstemp makes the file private: give it the mode of the file it replaces, or the one a new
-    // file would have.
+    // mkstemp makes the file private and the user's: give it the owner, group and mode of the
+    // file it replaces, as far as the user may (the owner first: a change of owner clears the
+    // set-user-ID bit), or the mode a new file would have.
     mode_t mode = 0;
-    if (exists) {
-        mode = info.st_mode & 07777;
+    if (exists_) {
+        const bool owner = fchown(fd_, info_.st_uid, info_.st_gid) == 0;
+        const bool group = owner || fchown(fd_, static_cast<uid_t>(-1), info_.st_gid) == 0;
+        static_cast<void>(group);  // otherwise the user's own group, as for a new file
+        mode = info_.st_mode & 07777;
     } else {
         const mode_t mask = umask(0);
         umask(mask);

@@ -3,8 +3,12 @@
 // symlink is followed and its target replaced the same way. Anything else that can be written (a
 // device, a FIFO, "/dev/stdout") is written straight through. "-" is standard output. No output
 // ever replaces a device node, a directory or a symlink itself. A dangling symlink is followed
-// too: its target is made, as a shell's redirection would.
+// too: its target is made, as a shell's redirection would. An existing file that the user may not
+// write is refused as a redirection would refuse it, though a rename could replace it; the file
+// that replaces it keeps its mode and, where the user may give it, its owner and group.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +27,16 @@ public:
     ~Output();  // an output not committed is abandoned: its temporary file is removed
 
     // Opens what `path` names. On failure returns false with a message naming the path.
-    bool open(const std::string& path, std::string& error);
+    bool open(const std::string& path, std::string& error) { return resolve(path), open(error); }
+
+    // The same in two steps: resolve() looks at what `path` names without opening or making
+    // anything (so that outputs can be checked against each other first), open() acts on it.
+    void resolve(const std::string& path);
+    bool open(std::string& error);
+    // After resolve(): the file a made or replaced output ends up as, "DEVICE:INODE" when it
+    // exists, otherwise the real folder and name; empty for what is written straight through.
+    // Two outputs with one identity would replace each other.
+    const std::string& identity() const { return identity_; }
 
     // Writes all the bytes (retrying short writes). On failure returns false with a message.
     bool write(const void* data, std::size_t size, std::string& error);
@@ -41,20 +54,33 @@ public:
     // /dev/stdout or /dev/fd/1.
     bool is_stdout() const { return is_stdout_; }
     // Whether a file is made or replaced (not a device, FIFO or open file written through).
-    bool is_file() const { return !temp_.empty(); }
+    bool is_file() const { return way_ == Way::file; }
 
 private:
+    enum class Way : uint8_t { standard_output, through, file, error };
     std::string fail(const std::string& why) const;
+    bool open_file(std::string& error);
     void abandon();
 
     std::string name_;
-    std::string final_;  // the file a temporary file is renamed to (a symlink's target)
-    std::string temp_;   // empty when written straight through
+    std::string path_;
+    Way way_ = Way::error;
+    std::string error_;     // why resolve() found the path unusable
+    std::string identity_;  // see identity()
+    bool magic_ = false;    // names an open file through /proc (/dev/stdout, /dev/fd/N)
+    bool exists_ = false;
+    struct stat info_ {};  // of what the path names, when it exists
+    std::string final_;    // the file a temporary file is renamed to (a symlink's target)
+    std::string temp_;     // empty when written straight through
     int fd_ = -1;
     bool owns_fd_ = false;
     bool is_stdout_ = false;
     bool seekable_ = false;
 };
+
+// The identity (as Output::identity() gives it) of the regular file that standard output
+// writes to; empty when it writes elsewhere (a terminal, a pipe, a device) or is closed.
+std::string standard_output_identity();
 
 // Whether `path` ends in `extension` (".png"), ignoring case. "-" matches every extension.
 bool has_extension(const std::string& path, const std::string& extension);

@@ -13,7 +13,7 @@ Picture keep_pages(const model::Frame& frame)
     p.pixels.resize(2 * model::frame_pixels);
     std::memcpy(p.dac.data(), frame.dac, sizeof p.dac);
     uint8_t* out = p.pixels.data();
-    for (const uint16_t page : page_offsets) {
+    for (const uint16_t page : ::page_offsets) {
         std::memcpy(out, model::vram() + 4 * std::size_t{page}, model::frame_pixels);
         out += model::frame_pixels;
     }

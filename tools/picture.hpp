@@ -7,6 +7,7 @@
 
 #include "host/headless/headless.hpp"
 #include "machine/model/pc.hpp"
+#include "machine/vga_ports.hpp"
 
 namespace frame_io {
 
@@ -17,8 +18,7 @@ using headless::Picture;
 // Both pages of video memory as they stand at a frame's retrace, stacked in one 320x400 picture:
 // page 0x0000 in rows 0 to 199 above page 0x4000 in rows 200 to 399, each in screen layout
 // (pixel x, y of page P is plane x % 4 at byte position P + 80 y + x / 4), with the frame's
-// palette.
-inline constexpr uint16_t page_offsets[2] = {0x0000, 0x4000};
+// palette. The pages are those of machine/vga_ports.hpp.
 Picture keep_pages(const model::Frame& frame);
 
 }  // namespace frame_io

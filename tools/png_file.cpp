@@ -74,11 +74,7 @@ bool write_bytes(const std::string& path, bool encoded, const std::vector<uint8_
 bool encode_png(const Picture& picture, std::vector<uint8_t>& bytes)
 {
     png_color palette[256];
-    for (int i = 0; i < 256; ++i) {
-        palette[i].red = rgba::widen6(picture.dac[i].r);
-        palette[i].green = rgba::widen6(picture.dac[i].g);
-        palette[i].blue = rgba::widen6(picture.dac[i].b);
-    }
+    rgba::palette(picture.dac.data(), palette);
     return encode(picture.width, picture.height, PNG_COLOR_TYPE_PALETTE, palette,
                   picture.pixels.data(), static_cast<std::size_t>(picture.width), bytes);
 }

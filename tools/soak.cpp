@@ -24,6 +24,7 @@ std::string usage_text()
 {
     const std::string n = std::to_string(cycle);
     return "usage: demo-soak [--frames N]\n"
+           "       demo-soak --help | --version\n"
            "\n"
            "Runs the demo on the software PC with a virtual clock for N displayed frames and "
            "checks\n"
@@ -40,7 +41,8 @@ std::string usage_text()
            std::to_string(min_frames) + " to " + std::to_string(max_frames) + " (default " +
            std::to_string(default_frames) +
            ")\n"
-           "  --help       show this text\n"
+           "  --help       print this help and exit\n"
+           "  --version    print the version and exit\n"
            "\n"
            "On a terminal, a progress line on standard error shows frames done, frames per second\n"
            "and resident size. Exit status: 0 when the soak passes, 1 when a check fails, 2 for "
@@ -58,19 +60,11 @@ int main(int argc, char** argv)
         return 1;
     }
     uint64_t frames = default_frames;
-    args::Parser parser("demo-soak", argc, argv);
-    while (parser.more()) {
-        const std::string flag = parser.next();
-        if (flag == "--help" || flag == "-h") {
-            std::fputs(usage_text().c_str(), stdout);
-            return 0;
-        }
-        const bool ok = flag == "--frames" ? parser.once(flag) &&
-                                                 parser.number(flag, min_frames, max_frames, frames)
-                                           : parser.reject("unknown argument '" + flag + "'");
-        if (!ok) {
-            return parser.fail();
-        }
+    args::Parser parser("demo-soak");
+    parser.option("--frames",
+                  [&frames](args::Values& v) { return v.number(min_frames, max_frames, frames); });
+    if (const std::optional<int> status = parser.answer(argc, argv, usage_text())) {
+        return *status;
     }
 
     // Frames 1 to 360, one whole cycle, kept to compare every later frame with.

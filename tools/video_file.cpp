@@ -198,6 +198,9 @@ bool Encoder::open(output_file::Output& out, const Settings& settings, std::stri
         if (lossless) {
             av_opt_set_int(c->priv_data, "qp", 0, 0);
         } else {
+            // The High profile, which every browser and phone plays: the encoder refuses
+            // settings that would need a higher one rather than quietly taking it.
+            av_opt_set(c->priv_data, "profile", "high", 0);
             av_opt_set_double(c->priv_data, "crf", settings.crf, 0);
         }
     } else {
@@ -291,12 +294,7 @@ bool Encoder::add(const model::Frame& frame, std::string& error)
     }
     // Each index through the palette to B, G, R, 0 bytes, each pixel repeated scale times across
     // and each row scale times down.
-    uint32_t bgr0[256];
-    for (int i = 0; i < 256; ++i) {
-        const uint8_t bytes[4] = {rgba::widen6(frame.dac[i].b), rgba::widen6(frame.dac[i].g),
-                                  rgba::widen6(frame.dac[i].r), 0};
-        std::memcpy(&bgr0[i], bytes, sizeof bgr0[i]);
-    }
+    const rgba::Table bgr0 = rgba::table(frame.dac, rgba::bgr0);
     const int scale = s.settings.scale;
     const uint8_t* pixels = frame.pixels();
     for (int y = 0; y < model::screen_height; ++y) {

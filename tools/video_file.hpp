@@ -23,6 +23,9 @@ inline constexpr int aspect_num = 5;
 inline constexpr int aspect_den = 6;
 
 inline constexpr int max_scale = 8;
+// A constant rate factor of 0 is lossless, which only the High 4:4:4 profile codes and
+// browsers and phones do not play: the lossy range starts at 1.
+inline constexpr int min_crf = 1;
 inline constexpr int max_crf = 51;
 
 enum class Kind {
@@ -36,7 +39,7 @@ bool kind_for(const std::string& path, Kind& kind);
 struct Settings {
     Kind kind = Kind::ffv1_mkv;
     int scale = 1;  // each pixel becomes scale x scale pixels
-    int crf = -1;   // H.264 constant rate factor; -1: lossless
+    int crf = -1;   // H.264 constant rate factor, min_crf to max_crf; -1: lossless
 };
 
 class Encoder {

@@ -1,84 +1,54 @@
 // Measures what the inspector costs (not a test: it prints figures). CPU of the whole headless
 // browser (every process it started) while the demo runs in real time, for three pages side by
 // side in one run, in rotating order:
-//   without  the page with the inspector's script and style left out of index.html
-//   closed   the page as built, panel closed
+//   closed   the page as built, panel closed (its script and style are not even loaded)
 //   open     the page at #inspect, panel open (redrawn at most ten times a second while it runs)
+//   paused   the page at #inspect&pause=300, panel open on a paused machine (nothing changes)
 //   scripts/web.sh build SITE_DIR && node bench/web/inspector_cpu.mjs SITE_DIR [SECONDS] [ROUNDS]
 // Uses the web test's playwright-core (tests/web/node_modules: `npm ci` there, or run the web
 // test once) and Debian's chromium.
-import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { serveSite, ticksPerSecond, treeTicks } from '../../tests/web/site_server.mjs';
-
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const { chromium } = await import(path.join(root, 'tests/web/node_modules/playwright-core/index.mjs'));
+import { browserCpu, inRotation, launchBrowser, median, serveSite } from '../../tests/web/harness.mjs';
 
 const site = path.resolve(process.argv[2]);
 const seconds = Number(process.argv[3] || 10);
 const rounds = Number(process.argv[4] || 5);
 const warmUpMs = 2000;
 
-const without = fs.readFileSync(path.join(site, 'index.html'), 'utf8')
-  .split('\n').filter(line => !line.includes('inspector.')).join('\n');
-
-// Serves SITE_DIR, and also under /without/, there with the index.html above.
-const serve = () => serveSite(site, name => {
-  if (!name.startsWith('/without/')) return undefined;
-  const inner = name.slice('/without'.length);
-  return inner === '/' || inner === '/index.html' ?
-    { file: path.join(site, 'index.html'), body: without } : inner;
-});
-
 async function measure(origin, variant) {
-  const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
-  const browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium', args });
+  const browser = await launchBrowser();
   try {
     const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-    const url = variant === 'without' ? `${origin}/without/` :
-      variant === 'open' ? `${origin}/#inspect` : `${origin}/`;
-    await page.goto(url);
+    await page.goto(variant === 'open' ? `${origin}/#inspect` :
+      variant === 'paused' ? `${origin}/#inspect&pause=300` : `${origin}/`);
     await page.evaluate(() => window.demo.ready);
-    if (variant !== 'without') await page.evaluate(() => window.inspector.ready);
+    if (variant !== 'closed') {
+      await page.waitForFunction(() => window.inspector !== undefined);
+      await page.evaluate(() => window.inspector.ready);
+    }
     await page.waitForTimeout(warmUpMs);  // loading and the first frames are not measured
     const flips0 = await page.evaluate(() => window.demo.flips());
-    const ticks0 = treeTicks(process.pid);
     const t0 = Date.now();
-    await page.waitForTimeout(seconds * 1000);
-    const ticks1 = treeTicks(process.pid);
-    const elapsed = (Date.now() - t0) / 1000;
+    const cpu = await browserCpu(seconds * 1000);
     const flips1 = await page.evaluate(() => window.demo.flips());
-    const open = variant === 'without' ? false : await page.evaluate(() => window.inspector.isOpen());
-    if (open !== (variant === 'open')) throw new Error(`${variant}: panel open is ${open}`);
-    return { cpu: 100 * (ticks1 - ticks0) / ticksPerSecond / elapsed, fps: (flips1 - flips0) / elapsed };
+    const elapsed = (Date.now() - t0) / 1000;
+    const open = await page.evaluate(() => window.inspector !== undefined && window.inspector.isOpen());
+    if (open !== (variant !== 'closed')) throw new Error(`${variant}: panel open is ${open}`);
+    return { cpu, fps: (flips1 - flips0) / elapsed };
   } finally {
     await browser.close();
   }
 }
 
-const median = values => {
-  const s = [...values].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
-
-const server = await serve();
+const server = await serveSite(site);
 const origin = server.url.slice(0, -1);  // without the closing '/'
-const variants = ['without', 'closed', 'open'];
-const results = Object.fromEntries(variants.map(v => [v, []]));
+const variants = ['closed', 'open', 'paused'];
 console.log(`${os.cpus().length} cores, load ${os.loadavg()[0].toFixed(1)}; ${rounds} rounds ` +
   `of ${seconds} s each, CPU of all the browser's processes in % of one core`);
-for (let r = 0; r < rounds; ++r) {
-  const order = variants.map((_, i) => variants[(i + r) % variants.length]);
-  for (const v of order) {
-    const m = await measure(origin, v);
-    results[v].push(m);
-    console.log(`round ${r + 1} ${v.padEnd(7)} CPU ${m.cpu.toFixed(1).padStart(5)}%  ` +
-      `${m.fps.toFixed(2)} frames/s`);
-  }
-}
+const results = await inRotation(variants, rounds, v => measure(origin, v), (r, v, m) =>
+  console.log(`round ${r} ${v.padEnd(7)} CPU ${m.cpu.toFixed(1).padStart(5)}%  ` +
+    `${m.fps.toFixed(2)} frames/s`));
 for (const v of variants) {
   const cpu = results[v].map(m => m.cpu);
   console.log(`${v.padEnd(7)} median CPU ${median(cpu).toFixed(1)}% (min ${Math.min(...cpu)

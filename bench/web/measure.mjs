@@ -10,11 +10,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
-import { serveSite, ticksPerSecond, treeTicks } from '../../tests/web/site_server.mjs';
+import { browserCpu, launchBrowser, median, serveSite } from '../../tests/web/harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const root = path.resolve(here, '../..');
-const { chromium } = await import(path.join(root, 'tests/web/node_modules/playwright-core/index.mjs'));
 const site = path.resolve(process.argv[2] || '');
 const rounds = Number(process.argv[3] || 3);
 const windowMs = 10_000;
@@ -26,27 +24,22 @@ for (const name of ['demo.wasm', 'demo.js']) {
 }
 
 // The site, and this folder's fixed.html at /fixed.html.
-const { url, close: closeServer } = await serveSite(site,
-    name => (name === '/fixed.html' ? { file: path.join(here, 'fixed.html') } : undefined));
-const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
+const { url, close: closeServer } = await serveSite(site, {
+  route: name => (name === '/fixed.html' ? { file: path.join(here, 'fixed.html') } : undefined),
+});
 
 async function cpuOf(pagePath) {
-  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args });
+  const browser = await launchBrowser();
   const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
   await page.goto(url + pagePath);
   await page.waitForTimeout(2000);  // past loading and the first compilations
-  const pid = process.pid;  // the browser's processes are this script's descendants
-  const before = treeTicks(pid);
-  const start = performance.now();
-  await page.waitForTimeout(windowMs);
-  const used = (treeTicks(pid) - before) / ticksPerSecond;
-  const elapsed = (performance.now() - start) / 1000;
+  const cpu = await browserCpu(windowMs);
   await browser.close();
-  return 100 * used / elapsed;  // percent of one core
+  return cpu;
 }
 
 async function timing() {
-  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args });
+  const browser = await launchBrowser();
   const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
   // Watch the frames from the moment page.js publishes window.demo.
   await page.addInitScript(() => {
@@ -85,7 +78,6 @@ async function timing() {
   return { first, rate, worst, count: times.length };
 }
 
-const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const timings = [];
 const demoCpu = [];
 const fixedCpu = [];

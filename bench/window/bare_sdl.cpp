@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -15,8 +14,16 @@
 #include "cpu_time.hpp"
 #include "host/window/timing.hpp"
 #include "host/window/window_host.hpp"
+#include "tools/args.hpp"
 
 namespace {
+
+constexpr const char* usage =
+    "usage: bare-sdl [--size WxH] [--fullscreen] [--seconds S]\n"
+    "Clears and presents a window (960x720 by default) at 70.086 Hz for S seconds (default 10)\n"
+    "after a warm-up second, and prints the CPU it used.\n";
+constexpr const char* size_form = "WIDTHxHEIGHT";
+constexpr uint64_t max_seconds = 1'000'000;
 
 void sleep_until(uint64_t deadline)
 {
@@ -42,21 +49,22 @@ int main(int argc, char** argv)
 {
     int width = 0;
     int height = 0;
-    double seconds = 10;
+    uint64_t seconds = 10;
     bool fullscreen = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--size" && i + 1 < argc &&
-            std::sscanf(argv[i + 1], "%dx%d", &width, &height) == 2 && width > 0 && height > 0) {
-            ++i;
-        } else if (arg == "--seconds" && i + 1 < argc && std::atof(argv[i + 1]) > 0) {
-            seconds = std::atof(argv[++i]);
-        } else if (arg == "--fullscreen") {
-            fullscreen = true;
-        } else {
-            std::fprintf(stderr, "usage: bare-sdl [--size WxH] [--fullscreen] [--seconds S]\n");
-            return 2;
-        }
+    args::Parser parser("bare-sdl");
+    parser.option("--size", [&width, &height](args::Values& v) {
+        std::string text;
+        char end = 0;
+        return v.text(size_form, text) &&
+               ((std::sscanf(text.c_str(), "%dx%d%c", &width, &height, &end) == 2 && width > 0 &&
+                 height > 0) ||
+                v.bad(size_form, text));
+    });
+    parser.option("--seconds",
+                  [&seconds](args::Values& v) { return v.number(1, max_seconds, seconds); });
+    parser.flag("--fullscreen", fullscreen);
+    if (const std::optional<int> status = parser.answer(argc, argv, usage)) {
+        return *status;
     }
     std::string error;
     if (!window::open_video(error)) {
@@ -80,7 +88,7 @@ int main(int argc, char** argv)
 
     const uint64_t start = window::monotonic_ns();
     const uint64_t warm_from = start + 1'000'000'000u;
-    const uint64_t end = warm_from + static_cast<uint64_t>(seconds * 1e9);
+    const uint64_t end = warm_from + seconds * 1'000'000'000u;
     uint64_t cpu_from = 0;
     uint64_t frames = 0;
     for (uint64_t n = 1;; ++n) {
@@ -104,8 +112,9 @@ int main(int argc, char** argv)
     std::printf(
         "renderer %s, output %dx%d, clear + present: %llu frames in %.1f s, CPU %.1f%% of "
         "a core\n",
-        info.name, out_w, out_h, static_cast<unsigned long long>(frames), seconds,
-        100.0 * static_cast<double>(used) / (seconds * 1e9));
+        info.name, out_w, out_h, static_cast<unsigned long long>(frames),
+        static_cast<double>(seconds),
+        100.0 * static_cast<double>(used) / (static_cast<double>(seconds) * 1e9));
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(bare_window);
     return 0;

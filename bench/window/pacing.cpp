@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -23,10 +22,19 @@
 #include "cpu_time.hpp"
 #include "demo/demo.hpp"
 #include "host/window/keys.hpp"
+#include "host/window/options.hpp"
 #include "host/window/timing.hpp"
 #include "host/window/window_host.hpp"
+#include "tools/args.hpp"
 
 namespace {
+
+constexpr const char* usage =
+    "usage: window-pacing [--seconds S] [--present gpu|cpu]\n"
+    "Runs the demo in the window for S seconds (default 60) after a warm-up second, presenting\n"
+    "the way it chooses by itself or the one given, and prints how the retraces kept time and\n"
+    "what each frame cost.\n";
+constexpr uint64_t max_seconds = 86'400;
 
 struct Sample {
     uint64_t number;
@@ -102,20 +110,15 @@ double mean(const std::vector<double>& values)
 
 int main(int argc, char** argv)
 {
-    double seconds = 60;
+    uint64_t seconds = 60;
     window::Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--seconds" && i + 1 < argc && std::atof(argv[i + 1]) >= 1) {
-            seconds = std::atof(argv[++i]);
-        } else if (arg == "--present" && i + 1 < argc &&
-                   window::parse_way(argv[i + 1], options.way) &&
-                   options.way != window::Way::automatic) {
-            ++i;
-        } else {
-            std::fprintf(stderr, "usage: window-pacing [--seconds S] [--present gpu|cpu]\n");
-            return 2;
-        }
+    args::Parser parser("window-pacing");
+    parser.option("--seconds",
+                  [&seconds](args::Values& v) { return v.number(1, max_seconds, seconds); });
+    parser.option("--present",
+                  [&options](args::Values& v) { return window::read_way(v, options.way, false); });
+    if (const std::optional<int> status = parser.answer(argc, argv, usage)) {
+        return *status;
     }
     window::install_stop_signals();
     const window::Choice choice = window::choose_way(options.way);
@@ -131,7 +134,8 @@ int main(int argc, char** argv)
     int out_h = 0;
     TimedHost host(options, choice);
     host.warm_frames = 70;
-    host.last_frame = host.warm_frames + static_cast<uint64_t>(seconds * 1e9 / frame_ns + 0.5);
+    host.last_frame = host.warm_frames +
+                      static_cast<uint64_t>(static_cast<double>(seconds) * 1e9 / frame_ns + 0.5);
     model::reset(&host);
     demo_main();
     model::reset(nullptr);

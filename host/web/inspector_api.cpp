@@ -1,6 +1,7 @@
 // The page's inspector: one Inspector on the page's machine, attached to the web host while the
 // panel is open, and the C functions the panel's script (inspector.js) calls. Pictures come
-// back as pointers into the module's memory, everything else as JSON text.
+// back as pointers into the module's memory, everything else as JSON text. Everything the panel
+// says in words comes from the inspector's core (host/inspector), which the native tests check.
 
 #include <emscripten.h>
 
@@ -9,14 +10,45 @@
 #include <string>
 #include <vector>
 
+#include "host/inspector/inspector.hpp"
 #include "host/rgba.hpp"
-#include "host/web/inspector.hpp"
 #include "host/web/web_host.hpp"
+#include "machine/vga_ports.hpp"
 
 namespace web_inspector {
 namespace {
 
-inspector::Inspector the_inspector([] { return web::host().time(); });
+// The page's clock moves in steps of the browser's timer resolution (5 us where the page is
+// cross-origin isolated, 100 us where it is not), found by watching it change; the model's
+// clock in steps of that times the rate.
+double page_clock_step_ms()
+{
+    static double step = -1;
+    if (step < 0) {
+        step = 1e9;
+        for (int i = 0; i < 4; ++i) {
+            const double t0 = emscripten_get_now();
+            double t1 = t0;
+            while (t1 == t0) {
+                t1 = emscripten_get_now();
+            }
+            step = std::min(step, t1 - t0);
+        }
+    }
+    return step;
+}
+
+uint64_t model_clock_step()
+{
+    if (web::host().state() == web::WebHost::State::fast) {
+        return 0;  // the virtual clock of a step or a run to a frame
+    }
+    const double dots = page_clock_step_ms() * web::Clock::dots_per_ms * web::host().rate();
+    return std::max<uint64_t>(1, static_cast<uint64_t>(dots + 0.5));
+}
+
+inspector::Inspector the_inspector(inspector::Clock{[] { return web::host().time(); },
+                                                    model_clock_step});
 
 // Passes the host's frames and restarts to the inspector while it is open; closed, the host
 // has no observer and the model no trace.
@@ -118,7 +150,7 @@ private:
 // Video memory to show: the machine's, or the replay of the last pass.
 const uint8_t* source(int replayed)
 {
-    if (replayed != 0) {
+    if (replayed != 0 && the_inspector.replaying()) {
         const std::vector<uint8_t>& vram = the_inspector.replay(the_inspector.replayed_spans());
         if (!vram.empty()) {
             return vram.data();
@@ -127,12 +159,53 @@ const uint8_t* source(int replayed)
     return model::vram();
 }
 
+// Keeps the JSON text until the next call, for the script to read.
+const char* reply(Json& j)
+{
+    text = j.take();
+    return text.c_str();
+}
+
+// The frame's timing, in dot clocks and lines.
+void timing(Json& j)
+{
+    j.key("dotClockHz").number(model::dot_clock_hz);
+    j.key("dotsPerLine").number(model::dots_per_line);
+    j.key("linesPerFrame").number(model::lines_per_frame);
+    j.key("retraceStartLine").number(model::retrace_start_line);
+    j.key("retraceLines").number(model::retrace_lines);
+}
+
+void time_figure(Json& j, const char* name, const inspector::TimeFigure& f)
+{
+    j.key(name).open('{');
+    j.key("shown").boolean(f.shown);
+    j.key("begin").number(f.begin);
+    j.key("length").number(f.length);
+    j.key("words").string(f.words);
+    j.close('}');
+}
+
+void span_json(Json& j, const inspector::Span& span)
+{
+    j.open('{');
+    j.key("begin").number(span.begin);
+    j.key("end").number(span.end);
+    j.key("mapMask").number(span.map_mask);
+    j.key("first").number(span.first);
+    j.key("last").number(span.last);
+    j.key("bytes").number(span.bytes);
+    j.key("page").integer(inspector::page_of(span.first));
+    j.key("words").string(inspector::describe(span));
+    j.close('}');
+}
+
 // The machine's time when the panel was last closed.
 uint64_t closed_at = 0;
 
 uint16_t page_offset(int page)
 {
-    return inspector::page_offsets[page == 0 ? 0 : 1];
+    return page_offsets[page == 0 ? 0 : 1];
 }
 
 }  // namespace
@@ -205,6 +278,37 @@ EMSCRIPTEN_KEEPALIVE int inspector_shown_page()
     return inspector::page_of(model::latched_start());
 }
 
+// The layout of the unchained mode and the frame's timing, as the panel draws them.
+EMSCRIPTEN_KEEPALIVE const char* inspector_layout()
+{
+    Json j;
+    j.open('{');
+    j.key("pageOffsets").open('[').number(page_offsets[0]).number(page_offsets[1]).close(']');
+    j.key("rowBytes").number(row_bytes);
+    j.key("pageBytes").number(page_bytes);
+    j.key("segment").number(video_segment);
+    j.key("planes").number(model::plane_count);
+    j.key("width").number(model::screen_width);
+    j.key("height").number(model::screen_height);
+    web_inspector::timing(j);
+    j.close('}');
+    return web_inspector::reply(j);
+}
+
+// What the machine is doing now: graphics or text, and the page the planes follow.
+EMSCRIPTEN_KEEPALIVE const char* inspector_state()
+{
+    Json j;
+    j.open('{');
+    j.key("open").boolean(the_inspector.is_open());
+    j.key("graphics").boolean(inspector::in_graphics_mode());
+    j.key("drawnPage").integer(the_inspector.drawn_page());
+    j.key("replaying").boolean(the_inspector.replaying());
+    j.key("replayed").number(the_inspector.replayed_spans());
+    j.close('}');
+    return web_inspector::reply(j);
+}
+
 EMSCRIPTEN_KEEPALIVE const char* inspector_registers()
 {
     Json j;
@@ -214,12 +318,14 @@ EMSCRIPTEN_KEEPALIVE const char* inspector_registers()
         j.key("name").string(r.name);
         j.key("where").string(r.where);
         j.key("value").number(r.value);
+        j.key("digits").integer(r.digits);
+        j.key("bits").string(r.bits);
         j.key("meaning").string(r.meaning);
+        j.key("decoded").boolean(r.decoded);
         j.close('}');
     }
     j.close(']');
-    web_inspector::text = j.take();
-    return web_inspector::text.c_str();
+    return web_inspector::reply(j);
 }
 
 // The last pass: its frames and times, counts and spans, and the frame's timing.
@@ -254,16 +360,12 @@ EMSCRIPTEN_KEEPALIVE const char* inspector_pass()
     j.key("blockFills").number(s.block_fills);
     j.key("bytesWritten").number(s.bytes_written);
     j.key("planeBytesWritten").number(s.plane_bytes_written);
-    j.key("timing").open('{');
-    j.key("dotClockHz").number(model::dot_clock_hz);
-    j.key("dotsPerLine").number(model::dots_per_line);
-    j.key("linesPerFrame").number(model::lines_per_frame);
-    j.key("retraceStartLine").number(model::retrace_start_line);
-    j.key("retraceLines").number(model::retrace_lines);
+    j.key("clockStep").number(p.clock_step);
+    web_inspector::time_figure(j, "hostTime", inspector::host_time(p));
+    web_inspector::time_figure(
+        j, "dosTime", p.complete ? inspector::dos_time(p.begin_frame) : inspector::TimeFigure{});
     j.close('}');
-    j.close('}');
-    web_inspector::text = j.take();
-    return web_inspector::text.c_str();
+    return web_inspector::reply(j);
 }
 
 // Replays the last pass up to `spans` spans (clamped) and describes the last span applied.
@@ -274,19 +376,61 @@ EMSCRIPTEN_KEEPALIVE const char* inspector_replay(uint32_t spans)
     const uint32_t done = the_inspector.replayed_spans();
     Json j;
     j.open('{');
+    j.key("replaying").boolean(the_inspector.replaying());
     j.key("replayed").number(done);
     j.key("spans").number(p.spans.size());
+    j.key("drawnPage").integer(the_inspector.drawn_page());
     if (done > 0 && done <= p.spans.size()) {
-        const inspector::Span& span = p.spans[done - 1];
-        j.key("mapMask").number(span.map_mask);
-        j.key("first").number(span.first);
-        j.key("positions").number(span.positions);
-        j.key("value").number(span.value);
-        j.key("page").integer(inspector::page_of(span.first));
+        j.key("span");
+        web_inspector::span_json(j, p.spans[done - 1]);
     }
     j.close('}');
-    web_inspector::text = j.take();
-    return web_inspector::text.c_str();
+    return web_inspector::reply(j);
+}
+
+// Back to the machine's own memory.
+EMSCRIPTEN_KEEPALIVE void inspector_end_replay()
+{
+    the_inspector.end_replay();
+}
+
+// Lines `from` to `from + count` of the last pass as a program (clamped), and their total.
+EMSCRIPTEN_KEEPALIVE const char* inspector_program(uint32_t from, uint32_t count)
+{
+    const inspector::Pass& p = the_inspector.last_pass();
+    const auto total = static_cast<uint32_t>(p.complete ? p.events.size() : 0);
+    from = std::min(from, total);
+    Json j;
+    j.open('{');
+    j.key("total").number(total);
+    j.key("from").number(from);
+    j.key("lines").open('[');
+    const std::vector<inspector::Line> lines =
+        p.complete ? inspector::program(p, the_inspector.last_selected(), from, count)
+                   : std::vector<inspector::Line>{};
+    for (const inspector::Line& line : lines) {
+        j.open('{');
+        j.key("code").string(line.code);
+        j.key("comment").string(line.comment);
+        j.key("span").number(line.span);
+        j.close('}');
+    }
+    j.close(']');
+    j.close('}');
+    return web_inspector::reply(j);
+}
+
+// The line of the program where span `span` (1-based) begins and ends, for the list to show it.
+EMSCRIPTEN_KEEPALIVE const char* inspector_span(uint32_t span)
+{
+    const inspector::Pass& p = the_inspector.last_pass();
+    Json j;
+    if (span >= 1 && span <= p.spans.size()) {
+        web_inspector::span_json(j, p.spans[span - 1]);
+    } else {
+        j.open('{').close('}');
+    }
+    return web_inspector::reply(j);
 }
 
 }  // extern "C"

@@ -1,272 +1,448 @@
-// The page around the demo: draws its frames into the 320x200 canvas, scales that to 4:3 with
-// whole-number steps, feeds key presses to the PC's keyboard buffer, shows the text screen at the
-// end, and offers the demo's controls to other scripts as window.demo.
-'use strict';
+// The page around the demo: scales the 320x200 canvas to 4:3 with whole-number steps, gives the
+// PC the keys and taps meant for it (and the browser the rest), says what the machine is doing
+// (paused, on the way to a frame, too slow for its clock, ended, failed), keeps the address
+// naming the frame while paused, copies the link, saves the picture, loads the inspector when
+// it is first opened, and offers the demo's controls to other scripts as window.demo.
+import { LoadError } from './bridge.js';
+import { demo, start } from './machine.js';
+import { modifierBits, usages } from './keys.js';
+import { formatOptions, options } from './options.js';
 
-(() => {
-  const stage = document.getElementById('stage');
-  const canvas = document.getElementById('screen');
-  const textScreen = document.getElementById('text-screen');
-  const againButton = document.getElementById('again');
-  const fullscreenButton = document.getElementById('fullscreen');
-  const hint = document.getElementById('hint');
-  const context = canvas.getContext('2d', { alpha: false });
-  const image = context.createImageData(canvas.width, canvas.height);
+const byId = id => document.getElementById(id);
+const layoutBox = byId('layout');
+const stage = byId('stage');
+const canvas = byId('screen');
+const textScreen = byId('text-screen');
+const badge = byId('badge');
+const badgeText = byId('badge-text');
+const badgeButton = byId('badge-button');
+const failure = byId('failure');
+const side = byId('side');
+const hint = byId('hint');
+const message = byId('message');
+const inspectorButton = byId('inspect-toggle');
+const againButton = byId('again');
+const copyButton = byId('copy-link');
+const saveButton = byId('save-picture');
+const fullscreenButton = byId('fullscreen');
 
-  // The picture is 4:3 whatever the canvas's pixel count (320x200: pixels 5 wide by 6 high).
-  const aspectWidth = 4;
-  const aspectHeight = 3;
-  const textColumns = 80;
-  const textRows = 25;
+// The picture is 4:3 whatever the canvas's pixel count (320x200: pixels 5 wide by 6 high).
+const aspectWidth = 4;
+const aspectHeight = 3;
+// Below the picture on a narrow screen, the inspector leaves the picture at most this share of
+// the window's height (at 1024x768, room for 640x480).
+const pictureShareAboveSide = 0.65;
 
-  // ---- Keys: KeyboardEvent.code to the USB HID usage that names the key to the BIOS table.
-  const usages = {
-    Enter: 40, Escape: 41, Backspace: 42, Tab: 43, Space: 44, Minus: 45, Equal: 46,
-    BracketLeft: 47, BracketRight: 48, Backslash: 49, Semicolon: 51, Quote: 52, Backquote: 53,
-    Comma: 54, Period: 55, Slash: 56, CapsLock: 57, PrintScreen: 70, ScrollLock: 71, Pause: 72,
-    Insert: 73, Home: 74, PageUp: 75, Delete: 76, End: 77, PageDown: 78, ArrowRight: 79,
-    ArrowLeft: 80, ArrowDown: 81, ArrowUp: 82, NumLock: 83, NumpadDivide: 84,
-    NumpadMultiply: 85, NumpadSubtract: 86, NumpadAdd: 87, NumpadEnter: 88, Numpad0: 98,
-    NumpadDecimal: 99, IntlBackslash: 100, ControlLeft: 224, ShiftLeft: 225, AltLeft: 226,
-    MetaLeft: 227, OSLeft: 227, ControlRight: 228, ShiftRight: 229, AltRight: 230,
-    MetaRight: 231, OSRight: 231,
-  };
-  for (let i = 0; i < 26; ++i) usages['Key' + String.fromCharCode(65 + i)] = 4 + i;
-  for (let i = 1; i <= 9; ++i) usages['Digit' + i] = 29 + i;
-  usages.Digit0 = 39;
-  for (let i = 1; i <= 12; ++i) usages['F' + i] = 57 + i;
-  for (let i = 1; i <= 9; ++i) usages['Numpad' + i] = 88 + i;
+window.demo = demo;
 
-  function modifierBits(event) {
-    return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
-        (event.getModifierState('CapsLock') ? 8 : 0) | (event.getModifierState('NumLock') ? 16 : 0);
+const number = n => n.toLocaleString('en');
+
+// ---- Layout: the largest whole multiple of 320x240 device pixels that fits, centred; a
+// smaller stage gets the 4:3 box that fits. On a narrow screen with the inspector below, the
+// stage is as high as the picture that fits the width.
+let textColumns = 80;
+let textRows = 25;
+const inColumn = () => getComputedStyle(layoutBox).flexDirection === 'column';
+function pictureBox(width, height) {
+  const ratio = window.devicePixelRatio || 1;
+  const unitWidth = canvas.width;
+  const unitHeight = canvas.width * aspectHeight / aspectWidth;
+  const scale = Math.floor(Math.min(width * ratio / unitWidth, height * ratio / unitHeight));
+  if (scale >= 1) return [unitWidth * scale / ratio, unitHeight * scale / ratio];
+  const boxWidth = Math.min(width, height * aspectWidth / aspectHeight);
+  return [boxWidth, boxWidth * aspectHeight / aspectWidth];
+}
+// The badge sits just above the picture where the stage leaves room for it there, else in the
+// picture's corner.
+function placeBadge() {
+  if (badge.hidden) return;
+  const margin = 6;
+  const left = Math.max((stage.clientWidth - parseFloat(canvas.style.width)) / 2, 0);
+  const above = Math.max((stage.clientHeight - parseFloat(canvas.style.height)) / 2, 0);
+  const outside = badge.offsetHeight + 2 * margin <= above;
+  badge.style.left = `${left + (outside ? 0 : margin)}px`;
+  badge.style.top = `${outside ? above - badge.offsetHeight - margin : above + margin}px`;
+}
+function layout() {
+  let width = stage.clientWidth;
+  let height = stage.clientHeight;
+  if (inColumn() && !side.hidden && document.fullscreenElement !== stage) {
+    height = Math.max(window.innerHeight * pictureShareAboveSide, 1);
+    const [, boxHeight] = pictureBox(width, height);
+    stage.style.height = boxHeight + 'px';
+    height = boxHeight;
+  } else {
+    stage.style.height = '';
   }
+  width = Math.max(width, 1);
+  const [cssWidth, cssHeight] = pictureBox(width, Math.max(height, 1));
+  canvas.style.width = cssWidth + 'px';
+  canvas.style.height = cssHeight + 'px';
+  textScreen.style.width = cssWidth + 'px';
+  textScreen.style.height = cssHeight + 'px';
+  placeBadge();
+  const lineHeight = cssHeight / textRows;
+  // A monospace cell is about 0.6 em wide.
+  textScreen.style.fontSize = Math.min(lineHeight, cssWidth / textColumns / 0.6) + 'px';
+  textScreen.style.lineHeight = lineHeight + 'px';
+}
+new ResizeObserver(layout).observe(stage);
+window.addEventListener('resize', layout);
 
-  // ---- State seen by other scripts.
-  let state = 'loading';  // running, paused, fast, ended
-  let lastFrame = null;
-  let text = null;
-  const consoleLines = [];
-  let pauseWaiters = [];
-  let firstRun = true;
-  let startAgain = null;  // resolves the host's wait for another run
-  let againAsked = false;
-  let resolveReady;
-  const ready = new Promise(resolve => { resolveReady = resolve; });
+// ---- What the page says: the machine's state (hint), and what just happened (message).
+let messageTimer = null;
+function say(text, { forSeconds = 0 } = {}) {
+  clearTimeout(messageTimer);
+  message.textContent = text;
+  if (forSeconds > 0) messageTimer = setTimeout(() => { message.textContent = ''; }, forSeconds * 1000);
+}
+function setText(node, text) {
+  if (node.textContent !== text) node.textContent = text;
+}
 
-  // ---- Layout: the largest whole multiple of 320x240 device pixels that fits, centred; a
-  // smaller stage gets the 4:3 box that fits.
-  function layout() {
-    const ratio = window.devicePixelRatio || 1;
-    const width = stage.clientWidth * ratio;
-    const height = stage.clientHeight * ratio;
-    const unitWidth = canvas.width;
-    const unitHeight = canvas.width * aspectHeight / aspectWidth;
-    const scale = Math.floor(Math.min(width / unitWidth, height / unitHeight));
-    let boxWidth = unitWidth * scale;
-    let boxHeight = unitHeight * scale;
-    if (scale < 1) {
-      boxWidth = Math.min(width, height * aspectWidth / aspectHeight);
-      boxHeight = boxWidth * aspectHeight / aspectWidth;
-    }
-    const cssWidth = boxWidth / ratio;
-    const cssHeight = boxHeight / ratio;
-    canvas.style.width = cssWidth + 'px';
-    canvas.style.height = cssHeight + 'px';
-    textScreen.style.width = cssWidth + 'px';
-    textScreen.style.height = cssHeight + 'px';
-    const lineHeight = cssHeight / textRows;
-    // A monospace cell is about 0.6 em wide.
-    textScreen.style.fontSize = Math.min(lineHeight, cssWidth / textColumns / 0.6) + 'px';
-    textScreen.style.lineHeight = lineHeight + 'px';
+function inspectorOpen() {
+  return !side.hidden;
+}
+
+// Paused at frame K the address reads #pause=K (#inspect&pause=K with the inspector open), on
+// the way to a frame it names that frame, running it names no frame.
+function showAddress() {
+  const state = demo.state();
+  const pause = state === 'paused' ? demo.flips() : state === 'fast' ? demo.target() : null;
+  const fragment = formatOptions({ pause, inspect: inspectorOpen() });
+  if (fragment !== location.hash) {
+    history.replaceState(history.state, '', location.pathname + location.search + fragment);
   }
-  new ResizeObserver(layout).observe(stage);
-  window.addEventListener('resize', layout);
+}
 
-  function toggleFullscreen() {
-    if (document.fullscreenElement) {
-      document.exitFullscreen();
-    } else {
-      stage.requestFullscreen().catch(() => {});
-    }
+let progressQueued = false;
+function showProgress() {
+  progressQueued = false;
+  if (demo.state() !== 'fast') return;
+  const target = demo.target();
+  const at = Math.max(demo.flips(), 0);
+  setText(badgeText, `Running to frame ${number(target)}: ${number(at)} ` +
+    `(${Math.floor(100 * at / Math.max(target, 1))} %)`);
+}
+
+function showState() {
+  const state = demo.state();
+  const flip = demo.flips();
+  badge.hidden = state !== 'paused' && state !== 'fast';
+  if (state === 'loading') {
+    setText(hint, 'Loading the demo\u2026');
+  } else if (state === 'running') {
+    setText(hint, 'A key or a tap on the picture ends the demo, as a key does on the PC.');
+  } else if (state === 'paused') {
+    setText(hint, `Paused at frame ${number(flip)}. A key or a tap on the picture now ends ` +
+      'the demo at the end of this pass.');
+    setText(badgeText, `Paused at frame ${number(flip)}`);
+    setText(badgeButton, 'Resume');
+  } else if (state === 'fast') {
+    setText(hint, `Running to frame ${number(demo.target())} as fast as this device can; a key ` +
+      'or a tap on the picture stops it.');
+    setText(badgeButton, 'Cancel');
+    showProgress();
+  } else {
+    const printed = demo.console().join(' ');
+    setText(hint, printed ? `The demo has ended and printed "${printed}".` : 'The demo has ended.');
   }
-  fullscreenButton.addEventListener('click', () => {
-    fullscreenButton.blur();
-    toggleFullscreen();
+  document.body.dataset.state = state;
+  placeBadge();
+  saveButton.hidden = state === 'ended';  // the text screen is no picture to save
+  saveButton.disabled = state === 'loading' || demo.drawnFlip() < 0;
+  showAddress();
+}
+for (const type of ['start', 'pause', 'state', 'end']) demo.addEventListener(type, showState);
+demo.addEventListener('frame', () => {
+  if (saveButton.disabled && demo.drawnFlip() >= 0 && demo.state() !== 'ended') {
+    saveButton.disabled = false;
+  }
+  if (!progressQueued && demo.state() === 'fast') {
+    progressQueued = true;
+    requestAnimationFrame(showProgress);
+  }
+});
+new MutationObserver(() => {
+  layout();
+  showAddress();
+}).observe(side, { attributes: true, attributeFilter: ['hidden'] });
+
+// ---- Keys and taps for the PC.
+// Keys with Ctrl, Alt or Meta, Tab, F1 to F10 and F12, keys the PC has no name for, and keys
+// that compose text in an input method are the browser's (F11 is the page's fullscreen).
+function browsersKey(event) {
+  return event.ctrlKey || event.altKey || event.metaKey || event.isComposing || event.code === 'Tab' ||
+    /^F([1-9]|10|12)$/.test(event.code) || !(event.code in usages);
+}
+// The PC has the keyboard while the picture or the page itself has the focus, never a control.
+function pcHasFocus() {
+  const active = document.activeElement;
+  return active === null || active === document.body || active === document.documentElement ||
+    active === stage;
+}
+
+function stopRun(what) {
+  const target = demo.target();
+  demo.runTo(0).then(at => {  // a frame already shown: stands where it is
+    say(`${what} stopped the run to frame ${number(target)} at frame ${number(at)}.`);
   });
+}
+// What a key or a tap does to the PC: it waits in the keyboard buffer and ends the demo at the
+// end of the pass. Paused, the pass runs on to that end at once, so the key is never left
+// waiting unseen.
+function pressFor(what, press) {
+  const state = demo.state();
+  if (state === 'fast') {
+    stopRun(what);
+    return true;
+  }
+  if (state !== 'running' && state !== 'paused') return false;
+  if (press() < 0) return false;
+  if (state === 'paused') {
+    say(`${what} while paused: the demo runs on to the end of this pass and ends there, as ` +
+      'on the PC.');
+    demo.resume();
+  }
+  return true;
+}
 
-  window.addEventListener('keydown', event => {
-    if (event.target instanceof Element && event.target.closest('#side')) {
-      return;  // the side panel's own keys
-    }
-    const enter = event.code === 'Enter' || event.code === 'NumpadEnter';
-    if (event.code === 'F11' || (event.altKey && enter)) {
+function toggleFullscreen() {
+  if (document.fullscreenElement) {
+    document.exitFullscreen().catch(() => {});
+  } else {
+    stage.requestFullscreen().then(() => stage.focus()).catch(error => {
+      say(`Fullscreen was refused: ${error.message}`, { forSeconds: 8 });
+    });
+  }
+}
+fullscreenButton.addEventListener('click', toggleFullscreen);
+fullscreenButton.hidden = !document.fullscreenEnabled;  // (Safari on a phone has none)
+
+window.addEventListener('keydown', event => {
+  const enter = event.code === 'Enter' || event.code === 'NumpadEnter';
+  if (event.code === 'F11' || (event.altKey && enter)) {
+    if (document.fullscreenEnabled) {  // else the browser's own fullscreen
       event.preventDefault();
       if (!event.repeat) toggleFullscreen();
-      return;
     }
-    if (state === 'loading' || state === 'ended') {
-      return;
-    }
-    const code = Module._web_press_key(usages[event.code] || 0, modifierBits(event));
-    if (code >= 0 && !event.ctrlKey && !event.metaKey) {
-      event.preventDefault();  // Space, Tab, Backspace and the arrows belong to the PC
-    }
-  });
-
-  againButton.addEventListener('click', () => {
-    againButton.blur();
-    api.runAgain();
-  });
-
-  function emit(type, detail) {
-    api.dispatchEvent(new CustomEvent(type, { detail }));
+    return;
   }
-
-  function showText(rows, cursorRow, cursorCol) {
-    const lines = rows.split('\n').slice(0, textRows);
-    textScreen.textContent = '';
-    lines.forEach((line, row) => {
-      if (row === cursorRow) {
-        textScreen.append(line.slice(0, cursorCol));
-        const cursor = document.createElement('span');
-        cursor.className = 'cursor';
-        cursor.textContent = line.charAt(cursorCol) || ' ';
-        textScreen.append(cursor, line.slice(cursorCol + 1));
-      } else {
-        textScreen.append(line);
-      }
-      if (row + 1 < lines.length) textScreen.append('\n');
-    });
-    text = lines.join('\n');
-    canvas.hidden = true;
-    textScreen.hidden = false;
-    againButton.hidden = false;
-    hint.textContent = 'The demo has ended.';
-    layout();
+  if (!pcHasFocus() || browsersKey(event)) return;
+  const usage = usages[event.code];
+  if (demo.state() === 'fast' && demo.isModifier(usage)) return;
+  const name = event.key.length === 1 ? `The key ${event.key.toUpperCase()}` : `The key ${event.code}`;
+  if (pressFor(name, () => demo.pressKey(usage, modifierBits(event)))) {
+    event.preventDefault();  // Space, Backspace and the arrows belong to the PC
   }
+});
 
-  // ---- What the host calls (host/web/web_host.cpp).
-  const page = {
-    wakeHost: null,
-    // The host waits on this after each run.
-    waitRunAgain() {
-      return new Promise(resolve => {
-        if (againAsked) {
-          againAsked = false;
-          resolve();
-        } else {
-          startAgain = resolve;
-        }
-      });
-    },
-    draw(bytes) {
-      image.data.set(bytes);
-      context.putImageData(image, 0, 0);
-    },
-    frame(flip, number, time, flipped) {
-      lastFrame = { flip, number, time, flipped };
-      if (state === 'paused') state = 'running';
-      emit('frame', lastFrame);
-    },
-    paused(flip) {
-      state = 'paused';
-      const waiters = pauseWaiters;
-      pauseWaiters = [];
-      waiters.forEach(resolve => resolve(flip));
-      emit('pause', { flip });
-    },
-    consoleLine(line) {
-      consoleLines.push(line);
-      console.log(line);
-    },
-    textScreen(rows, cursorRow, cursorCol) {
-      state = 'ended';
-      showText(rows, cursorRow, cursorCol);
-      const waiters = pauseWaiters;
-      pauseWaiters = [];
-      waiters.forEach(resolve => resolve(api.flips()));
-      emit('end', { text, console: consoleLines.slice() });
-    },
-    runStart() {
-      state = 'running';
-      lastFrame = null;
-      text = null;
-      consoleLines.length = 0;
-      canvas.hidden = false;
-      textScreen.hidden = true;
-      againButton.hidden = true;
-      hint.textContent = 'Press any key to end.';
-      layout();
-      resolveReady();
-      emit('start', {});
-      if (firstRun) {
-        firstRun = false;
-        // '#pause=K' (among other '&'-separated settings) starts paused at displayed frame K.
-        const pause = new URLSearchParams(location.hash.slice(1)).get('pause');
-        if (pause !== null && /^\d+$/.test(pause)) api.runTo(Number(pause));
-      }
-    },
-  };
+stage.addEventListener('click', event => {
+  if (event.target instanceof Element && event.target.closest('#badge, #failure')) return;
+  pressFor('A tap', () => demo.pressStopKey());
+});
 
-  // ---- The demo's controls, for tests and for the side panel. Frames are named by their flip
-  // (the capture tool's frame index); time is in dot clocks of 25.175 MHz.
-  const api = Object.assign(new EventTarget(), {
-    ready,
-    canvas,
-    module: null,           // the emscripten Module once the runtime is up
-    state: () => state,     // 'loading', 'running', 'paused', 'fast' or 'ended'
-    flips: () => Module._web_flip(),
-    lastFrame: () => lastFrame,
-    time: () => Module._web_time(),
-    rate: () => Module._web_rate(),
-    pause() { Module._web_pause(); },
-    resume() {
-      Module._web_resume();
-      if (state === 'paused') state = 'running';
-    },
-    // 1 is real time; 1/2 and 1/10 slow motion. While paused it applies on resume.
-    setRate(rate) { Module._web_set_rate(rate); },
-    // Runs as fast as the browser allows until displayed frame k, then pauses there. Resolves
-    // with the frame then shown (the demo's end also resolves it).
-    runTo(k) {
-      return new Promise(resolve => {
-        if (state === 'ended') {
-          resolve(api.flips());
-          return;
-        }
-        pauseWaiters.push(resolve);
-        if (k > api.flips()) state = 'fast';
-        Module._web_run_to(k);
-      });
-    },
-    // One pass: to the next displayed frame, then paused.
-    step() { return api.runTo(api.flips() + 1); },
-    // The code waiting in the keyboard buffer (the demo only peeks), 0 when none.
-    keyWaiting: () => Module._web_key_waiting(),
-    // After the end: the 80x25 text screen as rows joined by '\n', and the console's lines.
-    text: () => text,
-    console: () => consoleLines.slice(),
-    // Starts the demo again after its end (also from a listener of the 'end' event).
-    runAgain() {
-      if (state !== 'ended') return;
-      if (startAgain) {
-        const start = startAgain;
-        startAgain = null;
-        start();
-      } else {
-        againAsked = true;
-      }
-    },
+badgeButton.addEventListener('click', () => {
+  if (demo.state() === 'fast') stopRun('Cancel');
+  else demo.resume();
+});
+
+againButton.addEventListener('click', () => {
+  demo.runAgain();
+  stage.focus();  // the button hides itself; the picture takes the keys
+});
+
+// ---- The text screen after the end, with its cursor.
+function showText({ rows, cursorRow, cursorCol }) {
+  textRows = rows.length;
+  textColumns = rows[0].length;
+  textScreen.textContent = '';
+  rows.forEach((line, row) => {
+    if (row === cursorRow) {
+      textScreen.append(line.slice(0, cursorCol));
+      const cursor = document.createElement('span');
+      cursor.className = 'cursor';
+      cursor.textContent = line.charAt(cursorCol) || ' ';
+      textScreen.append(cursor, line.slice(cursorCol + 1));
+    } else {
+      textScreen.append(line);
+    }
+    if (row + 1 < rows.length) textScreen.append('\n');
   });
-  window.demo = api;
-
-  window.Module = {
-    page,
-    canvas,
-    onRuntimeInitialized() { api.module = window.Module; },
-    print: line => console.log(line),
-    printErr: line => console.error(line),
-  };
+  const focusWasInside = stage.contains(document.activeElement);
+  canvas.hidden = true;
+  textScreen.hidden = false;
+  againButton.hidden = false;
+  if (focusWasInside) stage.focus();
   layout();
-})();
+}
+demo.addEventListener('end', event => showText(event.detail));
+demo.addEventListener('start', () => {
+  inspectorButton.disabled = false;
+  canvas.hidden = false;
+  textScreen.hidden = true;
+  againButton.hidden = true;
+  layout();
+});
+
+// ---- Slowness: while the demo runs in real time, passes that fall behind the adapter's clock
+// (the model then skips retraces) for more than a second are said, and so is the recovery.
+const slowShare = 0.9;      // passes per retrace below this: behind
+const recoveredShare = 0.97;
+// Said again while behind only when the rate moved this much (a live region is read out).
+const rateStep = 5;
+const meter = { since: null, flip: 0, number: 0, behind: 0, ahead: 0, said: null };
+function resetMeter() {
+  meter.since = null;
+}
+function measureSpeed(frame) {
+  if (demo.state() !== 'running' || document.hidden || frame === null) {
+    resetMeter();
+    return;
+  }
+  const now = performance.now();
+  if (meter.since === null) {
+    Object.assign(meter, { since: now, flip: frame.flip, number: frame.number });
+    return;
+  }
+  const seconds = (now - meter.since) / 1000;
+  if (seconds < 1) return;
+  const passes = frame.flip - meter.flip;
+  const retraces = Math.max(frame.number - meter.number, 1);
+  const perSecond = Math.round(passes / seconds);
+  const clock = Math.round(demo.frameRate() * demo.rate());
+  Object.assign(meter, { since: now, flip: frame.flip, number: frame.number });
+  if (passes < slowShare * retraces) {
+    meter.ahead = 0;
+    // Two whole windows behind: more than a second.
+    if (++meter.behind >= 2 && (meter.said === null || Math.abs(perSecond - meter.said) >= rateStep)) {
+      meter.said = perSecond;
+      say(`This device draws ${perSecond} of ${clock} frames a second: the solid turns at ` +
+        `${Math.round(100 * passes / retraces)} % of its speed.`);
+    }
+  } else if (passes >= recoveredShare * retraces) {
+    meter.behind = 0;
+    if (meter.said !== null && ++meter.ahead >= 2) {
+      meter.said = null;
+      say(`This device keeps up again: ${perSecond} of ${clock} frames a second.`,
+        { forSeconds: 10 });
+    }
+  }
+}
+demo.addEventListener('frame', event => measureSpeed(event.detail));
+for (const type of ['start', 'pause', 'state', 'end']) demo.addEventListener(type, resetMeter);
+document.addEventListener('visibilitychange', resetMeter);
+
+// ---- Share and keep.
+copyButton.addEventListener('click', async () => {
+  showAddress();
+  const link = location.href;
+  try {
+    await navigator.clipboard.writeText(link);
+    say(`Link copied: ${link}`, { forSeconds: 10 });
+  } catch {
+    // No clipboard here (a page not served from a secure origin): the link, selected to copy.
+    say('Copy this link: ');
+    const field = Object.assign(document.createElement('input'), { value: link, readOnly: true });
+    field.setAttribute('aria-label', 'The link to this page');
+    message.append(field);
+    field.select();
+    field.focus();
+  }
+});
+
+saveButton.addEventListener('click', () => {
+  const flip = demo.drawnFlip();
+  canvas.toBlob(blob => {
+    if (blob === null) {
+      say('The picture could not be saved: the browser made no PNG of it.');
+      return;
+    }
+    const name = `vorrendalquiniseth-frame-${flip}.png`;
+    const link = Object.assign(document.createElement('a'), {
+      href: URL.createObjectURL(blob), download: name,
+    });
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60_000);
+    say(`Frame ${number(flip)} saved as ${name} (320\u00d7200 pixels).`, { forSeconds: 10 });
+  }, 'image/png');
+});
+
+// ---- The inspector: its script and style are loaded when it is first opened.
+let inspectorLoad = null;
+function loadStyle(href) {
+  return new Promise((resolve, reject) => {
+    const link = Object.assign(document.createElement('link'), { rel: 'stylesheet', href });
+    link.addEventListener('load', resolve, { once: true });
+    link.addEventListener('error', () => {
+      link.remove();
+      reject(new LoadError(href, 'the server did not send it'));
+    }, { once: true });
+    document.head.append(link);
+  });
+}
+function loadInspector() {
+  if (inspectorLoad === null) {
+    inspectorLoad = Promise.all([loadStyle('inspector.css'), import('./inspector.js')])
+      .then(([, module]) => module.inspector);
+    inspectorLoad.catch(error => {
+      inspectorLoad = null;
+      say(`The inspector could not be opened: ${error.message}`);
+    });
+  }
+  return inspectorLoad;
+}
+async function setInspectorOpen(open) {
+  const inspector = await loadInspector();
+  inspector.setOpen(open);
+  // Below the picture on a narrow screen, the picture stays in view.
+  if (inspector.isOpen()) inspector.panel.focus({ preventScroll: true });
+}
+inspectorButton.addEventListener('click', () => {
+  setInspectorOpen(inspectorButton.getAttribute('aria-pressed') !== 'true').catch(() => {});
+});
+
+// ---- Failures, said on the page.
+function showFailure(title, text) {
+  failure.textContent = '';
+  failure.append(Object.assign(document.createElement('strong'), { textContent: title }), text);
+  failure.hidden = false;
+  canvas.hidden = true;
+  textScreen.hidden = true;
+  badge.hidden = true;
+  setText(hint, title);
+  for (const button of document.querySelectorAll('#controls button')) button.disabled = true;
+}
+window.addEventListener('error', event => {
+  say(`Something went wrong in the page: ${event.message}`);
+});
+window.addEventListener('unhandledrejection', event => {
+  say(`Something went wrong in the page: ${event.reason && event.reason.message || event.reason}`);
+});
+
+// A fragment typed into the address bar (the page's own changes do not fire this) starts the
+// page again from it: the options are read at start, and frames only go forward.
+window.addEventListener('hashchange', () => location.reload());
+
+// ---- Start: #inspect loads the panel first, so that it opens as the first run starts, before
+// its first frame (and before the run to the frame of #pause=K): every pass is recorded.
+layout();
+if (options.problems.length > 0) say(options.problems.join(' '));
+const before = options.inspect ? loadInspector().then(inspector => {
+  demo.addEventListener('start', () => inspector.setOpen(true), { once: true });
+}, () => {}) : null;
+try {
+  await start(canvas, { pause: options.pause, before });
+} catch (error) {
+  if (error instanceof LoadError && typeof WebAssembly !== 'object') {
+    showFailure('This browser runs no WebAssembly.', ' The demo\'s software PC is compiled to ' +
+      'WebAssembly, which this browser lacks or has turned off. A current browser runs it; ' +
+      'DEMO.COM runs on a PC or in DOSBox.');
+  } else if (error instanceof LoadError) {
+    showFailure(`${error.file} did not load.`, ` ${error.reason}. The page cannot run the demo ` +
+      'without it: reload to try again, or check that the whole folder that scripts/web.sh ' +
+      'build wrote is on the server.');
+  } else {
+    showFailure('The demo could not start.', ` ${error.message || error}`);
+  }
+}

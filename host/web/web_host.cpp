@@ -14,20 +14,16 @@ constexpr double draw_every_ms = 30;
 // A wait shorter than this spins: a timer that short would be rounded up to several ms.
 constexpr double shortest_sleep_ms = 1;
 
-// The page's side (page.js): Module.page. The bodies are JavaScript.
+// What the host tells the page: Module.page, whose functions host/web/bridge.js lists. The
+// bodies are JavaScript; the page reads the rest through the functions of main.cpp.
 // clang-format off
-EM_JS(void, page_draw, (const uint32_t* pixels, int bytes), {
-    Module.page.draw(HEAPU8.subarray(pixels, pixels + bytes));
-});
-EM_JS(void, page_frame, (double flip, double number, double time, int flipped), {
-    Module.page.frame(flip, number, time, flipped !== 0);
-});
-EM_JS(void, page_paused, (double flip), { Module.page.paused(flip); });
+EM_JS(void, page_draw, (), { Module.page.draw(); });
+EM_JS(void, page_frame, (), { Module.page.frame(); });
+EM_JS(void, page_paused, (), { Module.page.paused(); });
 EM_JS(void, page_console, (const char* line), { Module.page.consoleLine(UTF8ToString(line)); });
-EM_JS(void, page_text_screen, (const char* rows, int cursor_row, int cursor_col), {
-    Module.page.textScreen(UTF8ToString(rows), cursor_row, cursor_col);
-});
+EM_JS(void, page_text_screen, (), { Module.page.textScreen(); });
 EM_JS(void, page_run_start, (), { Module.page.runStart(); });
+EM_JS(void, page_state_changed, (), { Module.page.stateChanged(); });
 // Resolves when the page wakes the host (resume, run to a frame, a new rate).
 EM_ASYNC_JS(void, page_wait_wake, (), {
     await new Promise(resolve => { Module.page.wakeHost = resolve; });
@@ -42,6 +38,17 @@ EM_JS(void, page_wake, (), {
 }  // namespace
 
 WebHost::WebHost() : pixels_(model::frame_pixels) {}
+
+WebHost::State WebHost::state() const
+{
+    if (ended_) {
+        return State::ended;
+    }
+    if (fast_) {
+        return State::fast;
+    }
+    return paused_ ? State::paused : State::running;
+}
 
 uint64_t WebHost::now()
 {
@@ -83,6 +90,9 @@ void WebHost::on_frame(const model::Frame& frame)
         shown_start_ = frame.start_address;
         ++flip_;
     }
+    frame_number_ = static_cast<int64_t>(frame.number);
+    frame_time_ = frame.time;
+    frame_flipped_ = flipped;
     const bool arrived = fast_ && flip_ >= target_;
     const double ms = emscripten_get_now();
     if (!fast_ || arrived || ms - last_draw_ms_ >= draw_every_ms) {
@@ -92,8 +102,7 @@ void WebHost::on_frame(const model::Frame& frame)
     if (observer_ != nullptr) {
         observer_->on_frame(frame, flip_, flipped);
     }
-    page_frame(static_cast<double>(flip_), static_cast<double>(frame.number),
-               static_cast<double>(frame.time), flipped ? 1 : 0);
+    page_frame();
     if (arrived) {
         enter_pause();
     }
@@ -115,9 +124,14 @@ void WebHost::start_run()
 {
     fast_ = false;
     paused_ = false;
+    ended_ = false;
     virtual_time_ = 0;
     last_now_ = 0;
     flip_ = -1;
+    frame_number_ = -1;
+    frame_time_ = 0;
+    frame_flipped_ = false;
+    drawn_flip_ = -1;
     shown_start_ = 0;
     console_line_.clear();
     clock_.start(emscripten_get_now(), rate_);
@@ -126,6 +140,7 @@ void WebHost::start_run()
     if (observer_ != nullptr) {
         observer_->on_run_start();
     }
+    reported_state_ = state();
     page_run_start();
 }
 
@@ -138,12 +153,9 @@ void WebHost::end_run()
     if (fast_) {
         enter_pause();
     }
-    std::string rows;
-    for (int row = 0; row < model::text_rows; ++row) {
-        rows += model::text_row(row);
-        rows += '\n';
-    }
-    page_text_screen(rows.c_str(), model::cursor_row(), model::cursor_col());
+    ended_ = true;
+    reported_state_ = state();
+    page_text_screen();
 }
 
 void WebHost::pause()
@@ -159,7 +171,8 @@ void WebHost::pause()
         clock_.set_rate(ms, 0);
         clock_.set_time(ms, last_now_);
         paused_ = true;
-        page_paused(static_cast<double>(flip_));
+        page_paused();
+        report_state();
     }
 }
 
@@ -172,6 +185,7 @@ void WebHost::resume()
         paused_ = false;
         clock_.set_rate(emscripten_get_now(), rate_);
         page_wake();
+        report_state();
     }
 }
 
@@ -195,7 +209,7 @@ void WebHost::run_to(int64_t flip)
         } else if (!paused_) {
             pause();
         } else {
-            page_paused(static_cast<double>(flip_));
+            page_paused();
         }
         return;
     }
@@ -206,6 +220,7 @@ void WebHost::run_to(int64_t flip)
         virtual_time_ = now();
         last_yield_ms_ = emscripten_get_now();
         page_wake();
+        report_state();
     }
 }
 
@@ -213,7 +228,8 @@ void WebHost::draw(const model::Frame& frame)
 {
     table_ = rgba::table(frame.dac);
     rgba::convert(frame.pixels(), table_, pixels_.data());
-    page_draw(pixels_.data(), static_cast<int>(pixels_.size() * sizeof pixels_[0]));
+    drawn_flip_ = flip_;
+    page_draw();
 }
 
 void WebHost::enter_pause()
@@ -223,7 +239,16 @@ void WebHost::enter_pause()
     clock_.set_rate(emscripten_get_now(), 0);
     clock_.set_time(emscripten_get_now(), virtual_time_);
     last_now_ = std::max(last_now_, virtual_time_);
-    page_paused(static_cast<double>(flip_));
+    page_paused();
+    report_state();
+}
+
+void WebHost::report_state()
+{
+    if (state() != reported_state_) {
+        reported_state_ = state();
+        page_state_changed();
+    }
 }
 
 WebHost& host()

@@ -39,13 +39,13 @@ int main(int argc, char** argv)
         window::parse_options(argc, argv, std::getenv(window::way_variable));
     switch (options.action) {
         case window::Options::Action::error:
-            std::fprintf(stderr, "%s: %s\n", window::program, options.error.c_str());
-            return 2;
+            std::fprintf(stderr, "%s\n", options.error.c_str());
+            return args::usage_status;
         case window::Options::Action::help:
             std::fputs(window::help_text().c_str(), stdout);
             return written(closed);
         case window::Options::Action::version:
-            std::printf("%s (%s) %s\n", window::program, window::title, DEMO_VERSION);
+            std::puts(args::version_line(window::program).c_str());
             return written(closed);
         case window::Options::Action::run:
             break;

@@ -1,68 +1,47 @@
 #include "host/window/options.hpp"
 
-#include <cstring>
+#include <span>
 
 namespace window {
 
-bool parse_way(const std::string& text, Way& way)
+bool read_way(args::Values& values, Way& way, bool with_auto)
 {
-    if (text == "auto") {
-        way = Way::automatic;
-    } else if (text == "gpu") {
-        way = Way::gpu;
-    } else if (text == "cpu") {
-        way = Way::cpu;
-    } else {
+    const std::span<const char* const> names(way_names);
+    std::size_t index = 0;
+    if (!values.choice(with_auto ? names : names.subspan(1), index)) {
         return false;
     }
+    way = static_cast<Way>(index + (with_auto ? 0 : 1));
     return true;
 }
 
 Options parse_options(int argc, const char* const* argv, const char* way_env)
 {
     Options options;
-    bool help = false;
-    bool version = false;
-    bool present = false;
-    const auto error = [&](const std::string& what) {
-        options.action = Options::Action::error;
-        options.error = what + " (see " + program + " --help)";
-        return options;
-    };
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        bool* flag = nullptr;
-        if (arg == "--fullscreen") {
-            flag = &options.fullscreen;
-        } else if (arg == "--verbose") {
-            flag = &options.verbose;
-        } else if (arg == "--present") {
-            if (i + 1 >= argc || !parse_way(argv[i + 1], options.way)) {
-                return error("--present needs auto, gpu or cpu");
+    args::Parser parser(program);
+    parser.flag("--fullscreen", options.fullscreen);
+    parser.flag("--verbose", options.verbose);
+    const args::Reader way = [&options](args::Values& v) { return read_way(v, options.way); };
+    parser.option("--present", way);
+    switch (parser.parse(argc, argv)) {
+        case args::Action::help:
+            options.action = Options::Action::help;
+            return options;
+        case args::Action::version:
+            options.action = Options::Action::version;
+            return options;
+        case args::Action::error:
+            break;
+        case args::Action::run: {
+            bool set = false;
+            if (parser.given("--present") || parser.environment(way_variable, way_env, way, set)) {
+                return options;
             }
-            ++i;
-            flag = &present;
-        } else if (arg == "--help" || arg == "-h") {
-            flag = &help;
-        } else if (arg == "--version") {
-            flag = &version;
-        } else if (!arg.empty() && arg[0] == '-') {
-            return error("unknown option '" + arg + "'");
-        } else {
-            return error("unexpected argument '" + arg + "'");
+            break;
         }
-        if (*flag) {
-            return error(arg + " is given twice");
-        }
-        *flag = true;
     }
-    if (help) {
-        options.action = Options::Action::help;
-    } else if (version) {
-        options.action = Options::Action::version;
-    } else if (!present && way_env != nullptr && !parse_way(way_env, options.way)) {
-        return error(std::string(way_variable) + "='" + way_env + "' is not auto, gpu or cpu");
-    }
+    options.action = Options::Action::error;
+    options.error = parser.error_line();
     return options;
 }
 

@@ -1,8 +1,11 @@
 // The window program's command line.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+
+#include "tools/args.hpp"
 
 namespace window {
 
@@ -10,6 +13,8 @@ namespace window {
 // or scaled on the CPU into the window's own framebuffer. Automatic: the renderer where it runs on
 // a GPU, the CPU where it would be a software rasterizer or no renderer opens.
 enum class Way : uint8_t { automatic, gpu, cpu };
+// Their names on the command line, in the order of Way.
+inline constexpr std::array<const char*, 3> way_names = {"auto", "gpu", "cpu"};
 
 // The program's name, in its messages and usage lines, and the window's title.
 inline constexpr const char* program = DEMO_PROGRAM;
@@ -24,16 +29,17 @@ struct Options {
     bool fullscreen = false;  // start in fullscreen
     bool verbose = false;     // say on standard error which way frames are presented, and why
     Way way = Way::automatic;
-    std::string error;  // for Action::error: the one line that says what is wrong
+    std::string error;  // for Action::error: the line that says what is wrong
 };
 
 // Reads the arguments after the program name. Every argument is checked before any is acted on:
 // one unknown, unexpected or repeated argument makes the whole line an error. `way_env` is the
-// value of way_variable (nullptr when unset); --present overrides it.
+// value of way_variable (nullptr or empty when unset); --present overrides it.
 Options parse_options(int argc, const char* const* argv, const char* way_env);
 
-// "auto", "gpu" or "cpu" into `way`; false for anything else.
-bool parse_way(const std::string& text, Way& way);
+// Reads a way, one of way_names (`automatic` too unless `with_auto` is false), from an option's
+// or the environment variable's value.
+bool read_way(args::Values& values, Way& way, bool with_auto = true);
 
 // The text of --help.
 std::string help_text();

@@ -8,16 +8,38 @@
 #include "machine/vga_ports.hpp"
 
 namespace model {
+
+bool shows_graphics(uint8_t gc_misc_value)
+{
+    return (gc_misc_value & gc_misc_graphics) != 0;
+}
+
+unsigned address_shift(uint8_t underline, uint8_t mode_control)
+{
+    if ((underline & underline_double_word) != 0) {
+        return 2;
+    }
+    return (mode_control & mode_control_byte) != 0 ? 0 : 1;
+}
+
+unsigned row_positions(uint8_t offset, unsigned shift)
+{
+    return (2u * offset) << shift;  // the counter advances twice the Offset a row
+}
+
 namespace {
+
+unsigned current_shift()
+{
+    return address_shift(m.crtc[crtc_underline], m.crtc[crtc_mode_control]);
+}
 
 // Whether the display fetches the 64,000 indices from `start` as one straight run of video
 // memory (byte addressing, 80 fetches a row, no wrap at the window's end).
 bool straight_run(uint16_t start)
 {
-    return (m.gc[gc_misc] & gc_misc_graphics) != 0 &&
-           (m.crtc[crtc_underline] & underline_double_word) == 0 &&
-           (m.crtc[crtc_mode_control] & mode_control_byte) != 0 &&
-           2u * m.crtc[crtc_offset] == fetches_per_row &&
+    return shows_graphics(m.gc[gc_misc]) && current_shift() == 0 &&
+           row_positions(m.crtc[crtc_offset], 0) == fetches_per_row &&
            start + static_cast<uint32_t>(fetches_per_row * screen_height) <= positions;
 }
 
@@ -26,19 +48,14 @@ bool straight_run(uint16_t start)
 // The 64,000 indices the CRT controller fetches for a frame starting at `start`.
 void render(uint16_t start, uint8_t* out)
 {
-    if ((m.gc[gc_misc] & gc_misc_graphics) == 0) {
+    if (!shows_graphics(m.gc[gc_misc])) {
         // Alphanumeric modes: the character generator is not modelled; the picture is blank.
         std::memset(out, 0, frame_pixels);
         return;
     }
     // The memory address is the character counter shifted by the addressing mode.
-    unsigned shift = 1;  // word mode
-    if ((m.crtc[crtc_underline] & underline_double_word) != 0) {
-        shift = 2;
-    } else if ((m.crtc[crtc_mode_control] & mode_control_byte) != 0) {
-        shift = 0;
-    }
-    const uint32_t pitch = 2u * m.crtc[crtc_offset];  // counter units per row
+    const unsigned shift = current_shift();
+    const uint32_t pitch = row_positions(m.crtc[crtc_offset], 0);  // counter units per row
     const uint8_t* vram = bytes();
     if (straight_run(start)) {
         std::memcpy(out, vram + 4u * start, frame_pixels);

@@ -17,7 +17,7 @@ VirtualClock null_host;
 [[gnu::noinline, gnu::cold]] void emit(Event::Kind kind, uint16_t where, uint16_t value,
                                        uint16_t count)
 {
-    m.trace->on_event(Event{kind, where, value, count, m.map_mask});
+    m.trace->on_event(Event{kind, where, value, count, m.map_mask, m.store_mode});
 }
 
 void reset(Host* host)
@@ -96,6 +96,10 @@ uint8_t gc_reg(uint8_t index)
 uint8_t attr_reg(uint8_t index)
 {
     return m.attr[index & attr_register_bits];
+}
+uint8_t misc_output()
+{
+    return m.misc_output;
 }
 uint8_t video_mode()
 {

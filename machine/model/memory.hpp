@@ -36,32 +36,19 @@ inline void put_planar(uint16_t address, uint8_t value)
     word = (word & ~m.plane_bytes) | (repeat4(value) & m.plane_bytes);
 }
 
-// One byte store at a window address.
+// One byte store at a window address: planar as the fast path does, any other mode where
+// store_reach says.
 inline void put_byte(uint16_t address, uint8_t value)
 {
-    switch (m.store_mode) {
-        case StoreMode::planar:
-            put_planar(address, value);
-            break;
-        case StoreMode::chain4: {
-            // Plane by the low two address bits, at the position with them cleared.
-            const unsigned plane = address & 3u;
-            if (((m.map_mask >> plane) & 1) != 0) {
-                bytes()[4u * (address & ~3u) + plane] = value;
-            }
-            break;
-        }
-        case StoreMode::odd_even: {
-            // Even addresses reach planes 0 and 2, odd ones planes 1 and 3, at the even position.
-            const unsigned plane = address & 1u;
-            uint8_t* at = bytes() + 4u * (address & ~1u);
-            if (((m.map_mask >> plane) & 1) != 0) {
-                at[plane] = value;
-            }
-            if (((m.map_mask >> (plane + 2)) & 1) != 0) {
-                at[plane + 2] = value;
-            }
-            break;
+    if (m.store_mode == StoreMode::planar) {
+        put_planar(address, value);
+        return;
+    }
+    const StoreReach reach = store_reach(m.store_mode, m.map_mask, address);
+    uint8_t* const at = bytes() + 4u * reach.position;
+    for (unsigned k = 0; k < plane_count; ++k) {
+        if (((reach.planes >> k) & 1u) != 0) {
+            at[k] = value;
         }
     }
 }

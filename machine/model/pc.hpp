@@ -21,8 +21,57 @@ inline constexpr uint64_t retrace_dots = retrace_lines * dots_per_line;
 
 inline constexpr int screen_width = 320;
 inline constexpr int screen_height = 200;
-inline constexpr std::size_t frame_pixels = 64'000;
-inline constexpr std::size_t vram_bytes = 256 * 1024;
+inline constexpr std::size_t frame_pixels = std::size_t{screen_width} * screen_height;
+
+// Video memory: the 64 KiB window's byte positions, each one byte in each of four planes.
+inline constexpr uint32_t byte_positions = 65'536;
+inline constexpr int plane_count = 4;
+inline constexpr std::size_t vram_bytes = std::size_t{plane_count} * byte_positions;  // 256 KiB
+
+// ---- Decodes: how the adapter's registers turn into where stores land and what the display
+// fetches. The model decodes with these and nothing else, so a host that follows a recording
+// with them (the inspector's replay) decodes as the model does.
+
+// How a host store picks planes and position, from the sequencer's Memory Mode: planar
+// (unchained), chain-4 (the low two address bits pick the plane) or odd/even.
+enum class StoreMode : uint8_t { planar, chain4, odd_even };
+StoreMode store_mode(uint8_t memory_mode);
+
+// Where one byte stored at window address `address` lands: its byte position and the planes
+// (bit k: plane k) it reaches, under `mode` and the Map Mask `map_mask`.
+struct StoreReach {
+    uint16_t position;
+    uint8_t planes;
+};
+constexpr StoreReach store_reach(StoreMode mode, uint8_t map_mask, uint16_t address)
+{
+    switch (mode) {
+        case StoreMode::chain4: {
+            // Plane by the low two address bits, at the position with them cleared.
+            const unsigned plane = address & 3u;
+            return {static_cast<uint16_t>(address & ~3u),
+                    static_cast<uint8_t>(map_mask & (1u << plane))};
+        }
+        case StoreMode::odd_even: {
+            // Even addresses reach planes 0 and 2, odd ones planes 1 and 3, at the even position.
+            const unsigned plane = address & 1u;
+            return {static_cast<uint16_t>(address & ~1u),
+                    static_cast<uint8_t>(map_mask & (0x05u << plane))};
+        }
+        case StoreMode::planar:
+        default:
+            return {address, static_cast<uint8_t>(map_mask & 0x0Fu)};
+    }
+}
+
+// Whether the graphics controller's Miscellaneous register selects a graphics mode (else the
+// display is alphanumeric: text).
+bool shows_graphics(uint8_t gc_misc);
+// The CRT controller's addressing: the memory address is its character counter shifted left
+// by this, from Underline Location and Mode Control (0 byte, 1 word, 2 double-word mode).
+unsigned address_shift(uint8_t underline, uint8_t mode_control);
+// Byte positions between the starts of two display rows, from the Offset register and the shift.
+unsigned row_positions(uint8_t offset, unsigned shift);
 
 // 6-bit DAC levels of one palette entry.
 struct DacEntry {
@@ -87,6 +136,7 @@ uint8_t seq_reg(uint8_t index);
 uint8_t crtc_reg(uint8_t index);
 uint8_t gc_reg(uint8_t index);    // graphics controller, ports 0x3CE/0x3CF
 uint8_t attr_reg(uint8_t index);  // attribute controller, port 0x3C0
+uint8_t misc_output();            // Miscellaneous Output, written at 0x3C2
 uint8_t video_mode();
 const DacEntry* dac();            // 256 entries
 uint8_t dac_write_index();        // entry the next three data bytes on port 0x3C9 go to
@@ -121,8 +171,9 @@ struct Event {
     } kind;
     uint16_t port_or_offset;
     uint16_t value;
-    uint16_t count;    // fills (and console) only
-    uint8_t map_mask;  // sequencer Map Mask in force when the operation began
+    uint16_t count;        // fills (and console) only
+    uint8_t map_mask;      // sequencer Map Mask in force when the operation began
+    StoreMode store_mode;  // and how the Memory Mode then decoded stores
 };
 class Trace {
 public:

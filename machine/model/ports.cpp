@@ -9,16 +9,17 @@
 
 namespace model {
 
+StoreMode store_mode(uint8_t memory_mode)
+{
+    if ((memory_mode & memory_mode_chain4) != 0) {
+        return StoreMode::chain4;
+    }
+    return (memory_mode & memory_mode_odd_even_off) == 0 ? StoreMode::odd_even : StoreMode::planar;
+}
+
 void decode_sequencer()
 {
-    const uint8_t memory_mode = m.seq[seq_memory_mode];
-    if ((memory_mode & memory_mode_chain4) != 0) {
-        m.store_mode = StoreMode::chain4;
-    } else if ((memory_mode & memory_mode_odd_even_off) == 0) {
-        m.store_mode = StoreMode::odd_even;
-    } else {
-        m.store_mode = StoreMode::planar;
-    }
+    m.store_mode = store_mode(m.seq[seq_memory_mode]);
     m.map_mask = m.seq[seq_map_mask] & map_mask_planes;
     m.plane_bytes = plane_lanes[m.map_mask];
     choose_store_path();

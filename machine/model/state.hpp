@@ -21,11 +21,8 @@
 
 namespace model {
 
-inline constexpr uint32_t positions = 65'536;  // byte positions of each plane
-inline constexpr int fetches_per_row = 80;     // four pixels per fetch, 320 per row
-
-// How a host store picks planes and position, from the sequencer's Memory Mode.
-enum class StoreMode : uint8_t { planar, chain4, odd_even };
+inline constexpr uint32_t positions = byte_positions;
+inline constexpr int fetches_per_row = 80;  // four pixels per fetch, 320 per row
 
 struct Machine {
     alignas(4096) uint32_t planes[positions];  // byte position p: plane k in byte k of memory

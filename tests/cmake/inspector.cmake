@@ -1,7 +1,13 @@
-# The web page's inspector core, natively on the software PC with the demo running.
-add_executable(inspector_tests
-  ${CMAKE_CURRENT_SOURCE_DIR}/inspector/inspector_test.cpp
-  ${PROJECT_SOURCE_DIR}/host/web/inspector.cpp)
-target_include_directories(inspector_tests PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(inspector_tests PRIVATE demo_core machine_model GTest::gtest GTest::gtest_main)
-gtest_discover_tests(inspector_tests DISCOVERY_TIMEOUT 60)
+# The inspector's core, natively on the software PC with the demo running.
+test_program(inspector_tests inspector/inspector_test.cpp LIBRARIES demo_core inspector_core)
+
+# The table of what each pass costs DEMO.COM, against a fresh count of this build's DEMO.COM.
+if(TARGET demo_com)
+  set(inspector_com $<TARGET_PROPERTY:demo_com,DEMO_COM_FILE>)
+else()
+  set(inspector_com none)
+endif()
+add_test(NAME inspector_dos_passes
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/inspector/dos_passes.sh ${inspector_com}
+          ${PROJECT_SOURCE_DIR}/bench/dos_count.py ${PROJECT_SOURCE_DIR}/host/inspector/dos_passes.tsv)
+set_tests_properties(inspector_dos_passes PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)

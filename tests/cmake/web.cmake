@@ -1,5 +1,5 @@
-# The web page's clock, natively, in the main test program.
-target_sources(demo_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/web/clock_test.cpp)
+# The web page's clock, natively.
+test_program(web_clock_tests web/clock_test.cpp)
 
 # The web page in Chromium (built with emscripten by the test itself). The WebAssembly build has
 # nothing for the sanitizers to look at, so only the normal build runs it.

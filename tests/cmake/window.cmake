@@ -1,9 +1,3 @@
-# Every program with closed or full standard descriptors (the window program's run with a
-# display is among the window cases below).
-add_test(NAME standard_descriptors
-  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/cli/descriptors.sh $<TARGET_FILE:demo-capture>
-          $<TARGET_FILE:demo-soak> $<$<TARGET_EXISTS:window_program>:$<TARGET_FILE:window_program>>)
-
 # The window program under a virtual X server.
 if(NOT TARGET window_program)
   message(STATUS "window tests skipped: the window program is not built (no SDL2)")
@@ -15,9 +9,10 @@ endif()
 
 set(window_dir ${CMAKE_CURRENT_SOURCE_DIR}/window)
 
-add_executable(window_unit_tests ${window_dir}/window_unit_test.cpp ${window_dir}/window_host_test.cpp)
-target_link_libraries(window_unit_tests PRIVATE host_window demo_core GTest::gtest GTest::gtest_main)
-gtest_discover_tests(window_unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 60)
+# The window's own arithmetic, and the host running the demo on SDL's dummy video driver. A host
+# case that takes more than a minute has hung.
+test_program(window_unit_tests window/window_unit_test.cpp window/window_host_test.cpp
+  LIBRARIES host_window demo_core TIMEOUT 60)
 
 add_executable(window-frame-match ${window_dir}/frame_match.cpp)
 target_link_libraries(window-frame-match PRIVATE host_headless frame_io)

@@ -5,14 +5,17 @@
 #
 #   emulated_frames.sh DEMO.COM|none DOS_COUNT FRAMES.sha256
 #
-# Exit status 77 (skipped) when DEMO.COM is not built or Debian's python3-unicorn is missing.
+# Exit status 77 (skipped; 1 under CI) when DEMO.COM is not built or Debian's python3-unicorn is
+# missing.
 set -uo pipefail
+. "$(dirname "$0")/../../scripts/skip.sh"
+
 [ $# -eq 3 ] || { echo "usage: $0 DEMO.COM DOS_COUNT FRAMES.sha256" >&2; exit 2; }
 com=$1
 count=$2
 goldens=$3
-[ "$com" != none ] || { echo "skipped: DEMO.COM is not part of this build"; exit 77; }
-[ -f "$com" ] || { echo "skipped: $com was not built"; exit 77; }
+[ "$com" != none ] || skip_test "DEMO.COM is not part of this build (the configure step says why)"
+[ -f "$com" ] || skip_test "$com was not built"
 /usr/bin/python3 -c 'import unicorn' 2>/dev/null ||
-  { echo "skipped: python3-unicorn is not installed (Debian: python3-unicorn)"; exit 77; }
+  skip_test "python3-unicorn is not installed (Debian: python3-unicorn)"
 exec "$count" "$com" --check "$goldens" --no-count

@@ -1,16 +1,19 @@
 // The inspector's core on the software PC: page and plane pictures against video memory and
-// the displayed frames, the register table of the unchained mode, the recording of a pass and
-// its statistics, its timing within the frame, and its replay span by span.
+// the displayed frames, the register table against the model's registers, the recording of a
+// pass with its counts, spans and program against a plain recorder and DEMO.COM's own counts,
+// its two time figures, and its replay span by span.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "demo/demo.hpp"
-#include "host/web/inspector.hpp"
+#include "host/inspector/inspector.hpp"
 #include "machine/machine.hpp"
 #include "machine/model/pc.hpp"
 #include "machine/vga_ports.hpp"
@@ -24,7 +27,7 @@ constexpr uint16_t escape_key = 0x011B;
 // every displayed frame until `frames` were shown; then a key ends the demo.
 class InspectedRun : public testing_support::VirtualHost {
 public:
-    inspector::Inspector inspect{[this] { return time; }};
+    inspector::Inspector inspect{inspector::Clock{[this] { return time; }}};
     std::function<void(const model::Frame&)> look;
     uint64_t frames = 0;
 
@@ -110,7 +113,7 @@ TEST(InspectorPictures, PagesAndPlanesEqualVideoMemoryAndTheFrames)
             EXPECT_EQ(0, std::memcmp(shown_page.data(), frame.pixels(), model::frame_pixels));
             EXPECT_EQ(hidden_page, previous_frame);
             EXPECT_NE(shown_page, hidden_page);
-            for (const uint16_t page : inspector::page_offsets) {
+            for (const uint16_t page : page_offsets) {
                 const std::vector<uint8_t> picture = page_of_vram(vram, page);
                 std::vector<uint8_t> plane(inspector::page_positions);
                 for (int k = 0; k < 4; ++k) {
@@ -134,41 +137,89 @@ TEST(InspectorPictures, PagesAndPlanesEqualVideoMemoryAndTheFrames)
     EXPECT_TRUE(looked);
 }
 
-TEST(InspectorRegisters, ReadTheUnchainedMode)
+const inspector::Register* row(const std::vector<inspector::Register>& table, const char* name)
+{
+    for (const inspector::Register& r : table) {
+        if (r.name == name) {
+            return &r;
+        }
+    }
+    return nullptr;
+}
+
+// At a known frame every row reads the model's register, with the values the BIOS mode set and
+// the demo's changes leave (independent literals), bits and words that say what they do.
+TEST(InspectorRegisters, TableReadsTheModelAtAKnownFrame)
 {
     InspectedRun run;
     std::vector<inspector::Register> table;
-    uint8_t map_mask = 0;
+    std::vector<unsigned> model_values;
     run.look = [&](const model::Frame& frame) {
         if (frame.number == 5) {
             table = inspector::registers();
-            map_mask = model::seq_reg(seq_map_mask);
+            model_values = {
+                model::misc_output(),
+                model::seq_reg(seq_clocking_mode),
+                model::seq_reg(seq_map_mask),
+                model::seq_reg(seq_memory_mode),
+                model::crtc_reg(crtc_max_scan_line),
+                model::crtc_reg(crtc_offset),
+                model::crtc_reg(crtc_underline),
+                model::crtc_reg(crtc_mode_control),
+                static_cast<unsigned>(model::crtc_reg(crtc_start_high) << 8 |
+                                      model::crtc_reg(crtc_start_low)),
+                model::latched_start(),
+                model::gc_reg(gc_mode),
+                model::gc_reg(gc_misc),
+                model::gc_reg(gc_bit_mask),
+                model::attr_reg(attr_mode_control),
+            };
         }
     };
     run.run(6);
     struct Row {
         const char* name;
-        unsigned value;
+        int value;  // -1: as the last span left it
+        const char* bits;
         const char* words;
+        bool decoded;
     };
-    // Frame 5 shows the page drawn in pass 4 (0x0000 after the flips from 0x4000 at frame 1);
-    // the next flip is written only after pass 5 has been drawn.
+    // Frame 5 shows the page drawn in pass 4 (0x0000); the next flip is written only after
+    // pass 5 has been drawn.
     const Row rows[] = {
-        {"Map Mask", map_mask, "enabled"},  // as the last span left it
-        {"Memory Mode", 0x06, "chain-4 off, odd/even off"},
-        {"Underline Location", 0x00, "double-word addressing off"},
-        {"Mode Control", 0xE3, "byte mode"},
-        {"Offset", 0x28, "rows start 80 byte positions apart"},
-        {"Start Address", 0x0000, "page 0000 (the first)"},
-        {"Start Address, latched", 0x0000, "page 0000 (the first): shown now"},
-        {"DAC write index", 0x00, "set entry 0's"},  // 256 entries written: back at 0
+        {"Miscellaneous Output", 0x63, "colour ports 1", "400 lines", false},
+        {"Clocking Mode", 0x01, "8-dot 1", "8 dots at the full dot clock, screen on", false},
+        {"Map Mask", -1, "plane 0", "A store writes its byte into", true},
+        {"Memory Mode", 0x06, "chain-4 0, odd/even off 1", "Unchained", true},
+        {"Maximum Scan Line", 0x41, "lines a row - 1 = 1",
+         "scanned 2 times, so 200 rows fill the 400 lines", false},
+        {"Offset", 0x28, "40 x 2 = 80", "Rows start 80 byte positions apart", true},
+        {"Underline Location", 0x00, "double-word 0", "Double-word addressing off", true},
+        {"Mode Control", 0xE3, "byte mode 1", "Byte mode", true},
+        {"Start Address", 0x0000, "high 00h", "page 0000h (A000:0000, the first)", true},
+        {"Start Address, latched", 0x0000, "low 00h", "shows page 0000h", true},
+        {"Graphics Mode", 0x40, "write mode 0", "256-colour shift", false},
+        {"Graphics Miscellaneous", 0x05, "graphics 1", "A000:0000, 64 KiB", true},
+        {"Bit Mask", 0xFF, "8 of 8 bits", "All eight bits", false},
+        {"Attribute Mode Control", 0x41, "8-bit colour 1", "8-bit colour", false},
     };
     ASSERT_EQ(table.size(), std::size(rows));
+    ASSERT_EQ(model_values.size(), std::size(rows));
     for (std::size_t i = 0; i < table.size(); ++i) {
-        EXPECT_EQ(table[i].name, rows[i].name);
-        EXPECT_EQ(table[i].value, rows[i].value) << rows[i].name;
-        EXPECT_NE(table[i].meaning.find(rows[i].words), std::string::npos)
-            << rows[i].name << ": " << table[i].meaning;
+        const inspector::Register& r = table[i];
+        EXPECT_EQ(r.name, rows[i].name);
+        EXPECT_EQ(r.value, model_values[i]) << r.name;
+        if (rows[i].value >= 0) {
+            EXPECT_EQ(r.value, static_cast<unsigned>(rows[i].value)) << r.name;
+        }
+        EXPECT_NE(r.bits.find(rows[i].bits), std::string::npos) << r.name << ": " << r.bits;
+        EXPECT_NE(r.meaning.find(rows[i].words), std::string::npos) << r.name << ": " << r.meaning;
+        EXPECT_EQ(r.decoded, rows[i].decoded) << r.name;
+        // What the model only holds, the row says so.
+        EXPECT_EQ(r.meaning.find("does not act on it") != std::string::npos ||
+                      r.meaning.find("The model holds this value") != std::string::npos,
+                  !r.decoded)
+            << r.name << ": " << r.meaning;
     }
 }
 
@@ -176,22 +227,57 @@ TEST(InspectorRegisters, MapMaskInWords)
 {
     struct Case {
         uint8_t planes;
+        const char* bits;
         const char* words;
     };
     const Case cases[] = {
-        {0x00, "no plane enabled"},
-        {0x01, "plane 0 enabled: a store reaches it"},
-        {0x0A, "planes 1, 3 enabled: a store reaches these"},
-        {0x0F, "planes 0, 1, 2, 3 enabled"},
+        {0x00, "plane 0 0, 1 0, 2 0, 3 0", "No plane enabled"},
+        {0x01, "plane 0 1, 1 0, 2 0, 3 0", "into plane 0 at"},
+        {0x0A, "plane 0 0, 1 1, 2 0, 3 1", "into planes 1, 3 at"},
+        {0x0F, "plane 0 1, 1 1, 2 1, 3 1", "into planes 0 to 3 at"},
     };
     testing_support::ModelFixture fixture;
-    bios_set_mode(0x13);
+    bios_set_mode(video_mode_320x200);
     for (const Case& c : cases) {
         port_out16(seq_index, map_mask_out(c.planes));
-        const inspector::Register r = inspector::registers().front();
-        EXPECT_EQ(r.value, c.planes);
-        EXPECT_NE(r.meaning.find(c.words), std::string::npos) << r.meaning;
+        const std::vector<inspector::Register> table = inspector::registers();
+        const inspector::Register* r = row(table, "Map Mask");
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->value, c.planes);
+        EXPECT_EQ(r->bits, c.bits);
+        EXPECT_NE(r->meaning.find(c.words), std::string::npos) << r->meaning;
     }
+}
+
+// After the demo's end the machine is in text mode: the core says so, and no row speaks of
+// pages or of the unchained layout.
+TEST(InspectorRegisters, TextModeAfterTheEnd)
+{
+    InspectedRun run;
+    bool graphics_while_running = false;
+    run.look = [&](const model::Frame& frame) {
+        if (frame.number == 3) {
+            graphics_while_running = inspector::in_graphics_mode();
+        }
+    };
+    run.frames = 4;
+    model::reset(&run);
+    run.inspect.open();
+    demo_main();
+    EXPECT_TRUE(graphics_while_running);
+    EXPECT_FALSE(inspector::in_graphics_mode());
+    const std::vector<inspector::Register> table = inspector::registers();
+    for (const inspector::Register& r : table) {
+        EXPECT_EQ(r.meaning.find("page"), std::string::npos) << r.name << ": " << r.meaning;
+        EXPECT_EQ(r.meaning.find("Unchained"), std::string::npos) << r.name << ": " << r.meaning;
+    }
+    EXPECT_NE(row(table, "Memory Mode")->meaning.find("Odd/even"), std::string::npos);
+    EXPECT_NE(row(table, "Maximum Scan Line")->meaning.find("16 scan lines tall, so 25"),
+              std::string::npos)
+        << row(table, "Maximum Scan Line")->meaning;
+    EXPECT_NE(row(table, "Graphics Miscellaneous")->meaning.find("Text"), std::string::npos);
+    run.inspect.close();
+    model::reset(nullptr);
 }
 
 // The pass drawn between frames K-1 and K, as a plain recorder sees it, for the same run.
@@ -226,7 +312,7 @@ std::vector<model::Event> recorded_pass(uint64_t frame_k)
 bool same(const model::Event& a, const model::Event& b)
 {
     return a.kind == b.kind && a.port_or_offset == b.port_or_offset && a.value == b.value &&
-           a.count == b.count && a.map_mask == b.map_mask;
+           a.count == b.count && a.map_mask == b.map_mask && a.store_mode == b.store_mode;
 }
 
 uint32_t writes_of(const inspector::PassStats& s, const std::string& name)
@@ -239,19 +325,34 @@ uint32_t writes_of(const inspector::PassStats& s, const std::string& name)
     return 0;
 }
 
-// One demo pass: its operations are exactly those between the two frames, it draws after the
-// retrace ends, and its counts agree with what the pass is known to do.
-TEST(InspectorPass, RecordsOnePassBetweenTwoFrames)
-{
-    constexpr uint64_t frame_k = 12;
-    InspectedRun run;
+// A pass of the demo recorded at frame K, and the frame's picture.
+struct DemoPass {
     inspector::Pass pass;
+    inspector::Selected selected;
+    std::vector<uint8_t> shown_next;  // frame K + 1: the page the pass drew
+};
+DemoPass demo_pass(uint64_t frame_k)
+{
+    DemoPass out;
+    InspectedRun run;
     run.look = [&](const model::Frame& frame) {
         if (frame.number == frame_k) {
-            pass = run.inspect.last_pass();
+            out.pass = run.inspect.last_pass();
+            out.selected = run.inspect.last_selected();
+            out.shown_next.assign(frame.pixels(), frame.pixels() + model::frame_pixels);
         }
     };
     run.run(frame_k + 1);
+    return out;
+}
+
+// One demo pass: its operations are exactly those between the two frames, it draws after the
+// retrace ends, and its counts agree with figures found without the inspector: DEMO.COM's own
+// port writes for that pass on an emulated 386, and the background's known fills.
+TEST(InspectorPass, RecordsOnePassBetweenTwoFrames)
+{
+    constexpr uint64_t frame_k = 12;
+    const inspector::Pass pass = demo_pass(frame_k).pass;
     ASSERT_TRUE(pass.complete);
     EXPECT_EQ(pass.begin_frame, frame_k - 1);
     EXPECT_EQ(pass.end_frame, frame_k);
@@ -271,56 +372,121 @@ TEST(InspectorPass, RecordsOnePassBetweenTwoFrames)
     EXPECT_EQ(pass.page, static_cast<int>((frame_k - 1) % 2));
     EXPECT_TRUE(pass.replayable);
 
-    // Independent counts of the same operations.
-    uint32_t stores8 = 0, stores16 = 0, fills = 0, bytes = 0, plane_bytes = 0, reads = 0;
-    for (const model::Event& e : expected) {
-        const uint32_t planes = static_cast<uint32_t>(__builtin_popcount(e.map_mask));
-        switch (e.kind) {
-            case model::Event::store8:
-                ++stores8, bytes += 1, plane_bytes += planes;
-                break;
-            case model::Event::store16:
-                ++stores16, bytes += 2, plane_bytes += 2 * planes;
-                break;
-            case model::Event::fill8:
-                ++fills, bytes += e.count, plane_bytes += e.count * planes;
-                break;
-            case model::Event::fill16:
-                ++fills, bytes += 2u * e.count, plane_bytes += 2u * e.count * planes;
-                break;
-            case model::Event::in8:
-                ++reads;
-                break;
-            default:
-                break;
-        }
-    }
     const inspector::PassStats& s = pass.stats;
-    EXPECT_EQ(s.byte_stores, stores8);
-    EXPECT_EQ(s.word_stores, stores16);
-    EXPECT_EQ(s.block_fills, fills);
-    EXPECT_EQ(s.bytes_written, bytes);
-    EXPECT_EQ(s.plane_bytes_written, plane_bytes);
-    EXPECT_EQ(s.port_reads, reads);
-    // The background alone: 50 bands of four rows, each one word fill of all four planes.
+    // DEMO.COM writes as many ports in the same pass of the cycle (one out instruction for
+    // each 8- or 16-bit output).
+    uint32_t writes = 0;
+    for (const inspector::PortCount& c : s.port_writes) {
+        writes += c.count;
+    }
+    const inspector::DosPasses& dos = inspector::dos_passes();
+    EXPECT_EQ(writes, dos.passes[(frame_k - 1) % dos.count].port_writes);
+    // The background: 50 bands of four rows, each one fill of 160 words with all planes; the
+    // solid's spans add at least a byte for each of its pixels in one plane.
     EXPECT_GE(s.block_fills, 50u);
-    EXPECT_GE(s.bytes_written, 16'000u);
-    // One flip a pass, written as two 16-bit outputs.
+    EXPECT_GT(s.bytes_written, 16'000u);
+    EXPECT_GE(s.plane_bytes_written, 64'000u);
+    // One flip a pass, written as two 16-bit outputs; a Map Mask for every span.
     EXPECT_EQ(writes_of(s, "CRTC Start Address High"), 1u);
     EXPECT_EQ(writes_of(s, "CRTC Start Address Low"), 1u);
-    EXPECT_GT(writes_of(s, "Sequencer Map Mask"), 1u);
+    EXPECT_GE(writes_of(s, "Sequencer Map Mask"), s.spans);
+    EXPECT_EQ(s.port_writes.size(), 3u);
     EXPECT_EQ(s.spans, pass.spans.size());
+    EXPECT_EQ(s.port_reads, 2u);  // the retrace's end, and its start that began the pass
 }
 
-// Hand-made passes through the machine interface, with their counts worked out by hand.
+// The pass as a program, line for line against the recorder's trace: its length, its first
+// operations (the retrace wait's last reads, the background's Map Mask and first band) and its
+// last ones (the flip to the page it drew), and each line's span group.
+TEST(InspectorProgram, AKnownPassInDosForm)
+{
+    constexpr uint64_t frame_k = 24;  // shows pass 23, drawn into page 0x4000
+    const DemoPass known = demo_pass(frame_k);
+    const inspector::Pass& pass = known.pass;
+    const std::vector<inspector::Line> lines = inspector::program(pass, known.selected);
+    ASSERT_EQ(lines.size(), recorded_pass(frame_k).size());
+    ASSERT_GT(lines.size(), 60u);
+    struct Want {
+        std::size_t at;  // from the start, or from the end when negative
+        const char* code;
+        const char* comment;
+        uint32_t span;
+    };
+    const auto spans = static_cast<uint32_t>(pass.spans.size());
+    const Want wants[] = {
+        {0, "in 3DAh", "= 08h: in the vertical retrace", 0},
+        {1, "in 3DAh", "= 00h: not in the retrace", 0},
+        {2, "out 3C4h, 0F02h", "Map Mask = 0Fh: stores reach planes 0 to 3", 1},
+        {3, "fill A000:4000, 160 words of 0B2B2h, planes 0Fh",
+         "320 bytes: page 4000h, rows 0 to 3, planes 0 to 3", 1},
+        // The last band: colour 129, rows 196 to 199.
+        {52, "fill A000:7D40, 160 words of 8181h, planes 0Fh",
+         "320 bytes: page 4000h, rows 196 to 199, planes 0 to 3", 1},
+        {lines.size() - 3, "int 21h, ah = 0Bh", "DOS: no key waiting", spans + 1},
+        {lines.size() - 2, "out 3D4h, 400Ch", "CRTC Start Address High = 40h", spans + 1},
+        {lines.size() - 1, "out 3D4h, 000Dh", "CRTC Start Address Low = 00h", spans + 1},
+    };
+    for (const Want& w : wants) {
+        const inspector::Line& line = lines[w.at];
+        EXPECT_EQ(line.code, w.code) << "line " << w.at;
+        EXPECT_EQ(line.comment, w.comment) << "line " << w.at;
+        EXPECT_EQ(line.span, w.span) << "line " << w.at;
+    }
+    // A range of lines is the same as those lines of the whole (the selections made before it
+    // still name its port writes).
+    for (const uint32_t from : {0u, 2u, 700u, static_cast<uint32_t>(lines.size()) - 2}) {
+        const std::vector<inspector::Line> part = inspector::program(pass, known.selected, from, 5);
+        ASSERT_EQ(part.size(), std::min<std::size_t>(5, lines.size() - from)) << from;
+        for (std::size_t i = 0; i < part.size(); ++i) {
+            EXPECT_EQ(part[i].code, lines[from + i].code) << from + i;
+            EXPECT_EQ(part[i].comment, lines[from + i].comment) << from + i;
+            EXPECT_EQ(part[i].span, lines[from + i].span) << from + i;
+        }
+    }
+    EXPECT_TRUE(inspector::program(pass, known.selected, 100'000, 5).empty());
+    // Groups run 0, 1, ..., spans + 1 in order, and each span's lines hold its stores.
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        ASSERT_LE(lines[i - 1].span, lines[i].span) << "line " << i;
+    }
+    for (uint32_t s = 0; s < spans; ++s) {
+        const inspector::Span& span = pass.spans[s];
+        EXPECT_EQ(lines[span.begin].span, s + 1);
+        EXPECT_EQ(lines[span.end - 1].span, s + 1);
+        const std::string& last = lines[span.end - 1].code;
+        EXPECT_TRUE(last.rfind("mov", 0) == 0 || last.rfind("fill", 0) == 0) << last;
+    }
+}
+
+// The background's span is described by the 50 colours its bands carry, never by one.
+TEST(InspectorSpans, TheBackgroundSpanCarriesFiftyColours)
+{
+    const inspector::Pass pass = demo_pass(24).pass;
+    ASSERT_FALSE(pass.spans.empty());
+    // Band k (rows 4k to 4k + 3) has colour 128 + 50 - k.
+    EXPECT_EQ(inspector::describe(pass.spans[0]),
+              "Map Mask 0Fh (planes 0 to 3): 16,000 bytes from A000:4000 (4000) to A000:7E7F, "
+              "50 colours from 129 to 178");
+    // Every span of the solid fills one face: one colour of the blue ramp.
+    for (std::size_t s = 1; s < pass.spans.size(); ++s) {
+        const std::string words = inspector::describe(pass.spans[s]);
+        ASSERT_EQ(pass.spans[s].colours, 1u) << words;
+        ASSERT_LT(pass.spans[s].low, 64u) << words;
+        ASSERT_NE(words.find(", colour " + inspector::decimal(pass.spans[s].low)),
+                  std::string::npos)
+            << words;
+    }
+}
+
+// Hand-made passes through the machine interface, with their counts, spans and words worked
+// out by hand.
 TEST(InspectorPass, CountsAndSpansOfAKnownPass)
 {
     testing_support::ModelFixture fixture;
-    bios_set_mode(0x13);
+    bios_set_mode(video_mode_320x200);
     port_out8(seq_index, seq_memory_mode);
-    port_out8(seq_index + 1, 0x06);  // unchained
+    port_out8(seq_data, 0x06);  // unchained
     uint64_t clock = 0;
-    inspector::Inspector inspect([&] { return ++clock; });
+    inspector::Inspector inspect(inspector::Clock{[&] { return clock += 1000; }});
     inspect.open();
     const model::Frame frame0{0, 0, model::dac(), 0};
     inspect.on_frame(frame0, 0);
@@ -331,9 +497,9 @@ TEST(InspectorPass, CountsAndSpansOfAKnownPass)
     vram_store8(0x4001, 8);
     port_out16(seq_index, map_mask_out(0x0C));
     port_out16(seq_index, map_mask_all);  // two settings in a row: one span follows
-    vram_fill16(0x4010, 0x0909, 10);      // span 2: 20 bytes, all planes
+    vram_fill16(0x0010, 0x0909, 10);      // span 2: 20 bytes, all planes, in page 0x0000
     port_out8(seq_index, seq_map_mask);
-    port_out8(seq_index + 1, 0x08);  // the Map Mask by two 8-bit writes: span 3
+    port_out8(seq_data, 0x08);  // the Map Mask by two 8-bit writes: span 3
     vram_store16(0x4100, 0x0B0A);
     vram_fill8(0x4102, 0x0C, 3);
     port_out16(seq_index, map_mask_out(0x01));  // set, but no store follows: no span
@@ -357,60 +523,213 @@ TEST(InspectorPass, CountsAndSpansOfAKnownPass)
     EXPECT_EQ(s.plane_bytes_written, 2u * 2 + 20u * 4 + 2u * 1 + 3u * 1);
     EXPECT_EQ(s.spans, 3u);
     ASSERT_EQ(pass.spans.size(), 3u);
-    EXPECT_EQ(pass.spans[0].map_mask, 0x03);
-    EXPECT_EQ(pass.spans[0].first, 0x4000);
-    EXPECT_EQ(pass.spans[0].positions, 2u);
-    EXPECT_EQ(pass.spans[1].map_mask, 0x0F);
-    EXPECT_EQ(pass.spans[1].positions, 20u);
-    EXPECT_EQ(pass.spans[2].map_mask, 0x08);
-    EXPECT_EQ(pass.spans[2].first, 0x4100);
-    EXPECT_EQ(pass.spans[2].positions, 5u);
+    const char* const words[] = {
+        "Map Mask 03h (planes 0, 1): 2 bytes from A000:4000 (4000) to A000:4001, 2 colours "
+        "from 7 to 8",
+        "Map Mask 0Fh (planes 0 to 3): 20 bytes from A000:0010 (0010) to A000:0023, colour 9",
+        "Map Mask 08h (plane 3): 5 bytes from A000:4100 (4100) to A000:4104, 3 colours from 10 "
+        "to 12",
+    };
+    const uint32_t begins[] = {1, 5, 8};  // the Map Mask write that opened each
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(inspector::describe(pass.spans[i]), words[i]);
+        EXPECT_EQ(pass.spans[i].begin, begins[i]);
+    }
     EXPECT_EQ(pass.page, 1);
     // The clock is read when drawing begins and at the first other operation after each run of
     // drawing ones (here the sequencer index write and the CRTC write).
     EXPECT_TRUE(pass.drew);
-    EXPECT_EQ(pass.draw_begin, 1u);
-    EXPECT_EQ(pass.draw_end, 3u);
+    EXPECT_EQ(pass.draw_begin, 1000u);
+    EXPECT_EQ(pass.draw_end, 3000u);
 
-    // The replay of all three spans writes what the model wrote.
+    const std::vector<inspector::Line> lines = inspector::program(pass, inspect.last_selected());
+    ASSERT_EQ(lines.size(), pass.events.size());
+    const char* const code[] = {
+        "in 3DAh",
+        "out 3C4h, 0302h",
+        "mov byte [A000:4000], 07h",
+        "mov byte [A000:4001], 08h",
+        "out 3C4h, 0C02h",
+        "out 3C4h, 0F02h",
+        "fill A000:0010, 10 words of 0909h, planes 0Fh",
+        "out 3C4h, 02h",
+        "out 3C5h, 08h",
+        "mov word [A000:4100], 0B0Ah",
+        "fill A000:4102, 3 bytes of 0Ch, planes 08h",
+        "out 3C4h, 0102h",
+        "out 3D4h, 400Ch",
+        "in 3DAh",
+    };
+    const uint32_t groups[] = {0, 1, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4};
+    ASSERT_EQ(lines.size(), std::size(code));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].code, code[i]) << "line " << i;
+        EXPECT_EQ(lines[i].span, groups[i]) << "line " << i;
+    }
+    EXPECT_EQ(lines[2].comment, "page 4000h, row 0, byte 0, planes 0, 1");
+    EXPECT_EQ(lines[7].comment, "Sequencer Map Mask selected");
+    EXPECT_EQ(lines[8].comment, "Map Mask = 08h: stores reach plane 3");
+
+    // The replay of all three spans writes what the model wrote; the planes follow the page of
+    // the span last replayed.
     ASSERT_TRUE(pass.replayable);
+    EXPECT_EQ(inspect.drawn_page(), 1);
+    inspect.replay(2);
+    EXPECT_EQ(inspect.drawn_page(), 0);
+    inspect.replay(0);
+    EXPECT_EQ(inspect.drawn_page(), 1);
     const std::vector<uint8_t>& all = inspect.replay(3);
+    EXPECT_EQ(inspect.drawn_page(), 1);
     ASSERT_EQ(all.size(), model::vram_bytes);
     EXPECT_EQ(0, std::memcmp(all.data(), model::vram(), model::vram_bytes));
+    inspect.end_replay();
+    EXPECT_FALSE(inspect.replaying());
+    EXPECT_EQ(inspect.drawn_page(), 1);
 }
 
-// Passes whose stores the replay cannot decode as the planar mode does.
-TEST(InspectorPass, NotReplayableWithoutThePlanarMode)
+// The replay decodes each store as the model did when it ran (through the model's own
+// store_reach), in any mode: chained, odd/even and unchained stores replay onto the memory the
+// model made. Only a mode set, which the BIOS follows with a clear, makes a pass unreplayable.
+TEST(InspectorReplay, FollowsTheModelsDecodeInEveryMode)
 {
     struct Case {
         const char* name;
         std::function<void()> pass;
+        bool replayable;
     };
     const Case cases[] = {
-        {"chain-4", [] { vram_store8(0x0010, 1); }},
-        {"mode set in the pass",
+        {"chain-4",
          [] {
-             bios_set_mode(0x13);
-             vram_store8(0x0010, 1);
-         }},
+             vram_store8(0x0011, 1);
+             vram_store16(0x0102, 0x0302);
+             vram_fill8(0x0203, 4, 9);
+         },
+         true},
         {"odd/even",
          [] {
              port_out16(seq_index, static_cast<uint16_t>(0x0200 | seq_memory_mode));
+             port_out16(seq_index, map_mask_out(0x07));
+             vram_store8(0x0011, 1);
+             vram_fill16(0x0203, 0x0605, 5);
+         },
+         true},
+        {"unchained after chain-4",
+         [] {
+             vram_store8(0x0013, 1);
+             port_out16(seq_index, static_cast<uint16_t>(0x0600 | seq_memory_mode));
+             port_out16(seq_index, map_mask_out(0x05));
+             vram_store16(0x0013, 0x0807);
+         },
+         true},
+        {"mode set in the pass",
+         [] {
+             bios_set_mode(video_mode_320x200);
              vram_store8(0x0010, 1);
-         }},
+         },
+         false},
     };
     for (const Case& c : cases) {
         testing_support::ModelFixture fixture;
-        bios_set_mode(0x13);  // chain-4 on
-        inspector::Inspector inspect([] { return uint64_t{0}; });
+        bios_set_mode(video_mode_320x200);  // chain-4 on
+        inspector::Inspector inspect(inspector::Clock{[] { return uint64_t{0}; }});
         inspect.open();
         inspect.on_frame(model::Frame{0, 0, model::dac(), 0}, 0);
         c.pass();
         inspect.on_frame(model::Frame{1, model::dots_per_frame, model::dac(), 0}, 1);
-        EXPECT_TRUE(inspect.last_pass().complete) << c.name;
-        EXPECT_FALSE(inspect.last_pass().replayable) << c.name;
-        EXPECT_TRUE(inspect.replay(1).empty()) << c.name;
+        ASSERT_TRUE(inspect.last_pass().complete) << c.name;
+        EXPECT_EQ(inspect.last_pass().replayable, c.replayable) << c.name;
+        const std::vector<uint8_t>& all = inspect.replay(1000);
+        if (!c.replayable) {
+            EXPECT_TRUE(all.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(all.size(), model::vram_bytes) << c.name;
+        EXPECT_EQ(0, std::memcmp(all.data(), model::vram(), model::vram_bytes)) << c.name;
     }
+}
+
+// A clock that reads in steps of `step` dot clocks and advances `per_read` at every read.
+inspector::Clock stepped_clock(uint64_t step, uint64_t per_read)
+{
+    auto time = std::make_shared<uint64_t>(0);
+    return inspector::Clock{[time, step, per_read] {
+                                *time += per_read;
+                                return step == 0 ? *time : *time / step * step;
+                            },
+                            [step] { return step; }};
+}
+
+// The browser's figure: refused on a clock too coarse to time a pass, and said to come from a
+// virtual clock only when it did; shown, with its place in the frame, on a fine clock.
+TEST(InspectorTime, TheHostFigureNeedsAFineClock)
+{
+    const auto pass_on = [](inspector::Clock clock) {
+        testing_support::ModelFixture fixture;
+        bios_set_mode(video_mode_320x200);
+        port_out16(seq_index, static_cast<uint16_t>(0x0600 | seq_memory_mode));
+        inspector::Inspector inspect(std::move(clock));
+        inspect.open();
+        inspect.on_frame(model::Frame{0, 0, model::dac(), 0}, 0);
+        port_in8(input_status_1);
+        port_out16(seq_index, map_mask_all);
+        vram_fill16(0x0000, 0x0101, 8000);
+        port_out16(crtc_index, crtc_start_high);
+        inspect.on_frame(model::Frame{1, model::dots_per_frame, model::dac(), 0}, 1);
+        return inspect.last_pass();
+    };
+    // 100 us steps, as a browser's clock without cross-origin isolation.
+    const uint64_t coarse = model::dot_clock_hz / 10'000;
+    inspector::TimeFigure f = inspector::host_time(pass_on(stepped_clock(coarse, 3000)));
+    EXPECT_FALSE(f.shown);
+    EXPECT_NE(f.words.find("steps of 100 \xC2\xB5s here, too coarse"), std::string::npos)
+        << f.words;
+    EXPECT_EQ(f.words.find("virtual"), std::string::npos) << f.words;
+
+    // 5 us steps (125 dot clocks), reading 0.2 ms (5,035) on at every look: the drawing began
+    // at the first look (5,000) and ended at the second (10,000).
+    const uint64_t fine = model::dot_clock_hz / 200'000;
+    const uint64_t per_read = model::dot_clock_hz / 5'000;
+    f = inspector::host_time(pass_on(stepped_clock(fine, per_read)));
+    EXPECT_TRUE(f.shown);
+    EXPECT_EQ(f.begin, 5'000u);
+    EXPECT_EQ(f.length, 5'000u);
+    EXPECT_EQ(f.words,
+              "In this browser, on the model's clock: the pass drew for 0.20 ms of the 14.27 ms "
+              "frame (1.4 %), from line 6.");
+
+    // A virtual clock (step 0) stands still while the machine draws: said as such.
+    f = inspector::host_time(pass_on(stepped_clock(0, 0)));
+    EXPECT_FALSE(f.shown);
+    EXPECT_NE(f.words.find("virtual clock"), std::string::npos) << f.words;
+}
+
+// The real PC's figure: DEMO.COM's own count for that pass of the cycle, at DOSBox's default
+// setting, with the time its port writes take.
+TEST(InspectorTime, TheRealPcFigureComesFromDemoComsCount)
+{
+    const inspector::DosPasses& dos = inspector::dos_passes();
+    ASSERT_EQ(dos.count, 360u);  // one cycle of the animation
+    EXPECT_EQ(dos.cycles_per_ms, 3000u);
+    EXPECT_EQ(dos.port_write_ns, 750u);
+    uint32_t slowest = 0;
+    for (uint32_t k = 0; k < dos.count; ++k) {
+        slowest = dos.passes[k].cycles > dos.passes[slowest].cycles ? k : slowest;
+        ASSERT_GT(dos.passes[k].cycles, dos.passes[k].instructions) << k;
+    }
+    const inspector::DosPass& p = dos.passes[slowest];
+    // The same pass a cycle later costs the same.
+    const inspector::TimeFigure f = inspector::dos_time(slowest + 360);
+    ASSERT_TRUE(f.shown);
+    const double ms = p.cycles / 3000.0 + p.port_writes * 0.75e-3;
+    EXPECT_NEAR(static_cast<double>(f.length) / 25'175.0, ms, 0.001);
+    EXPECT_EQ(f.begin, 414u * 800u);  // after the two lines of the retrace
+    char head[96];
+    std::snprintf(head, sizeof head,
+                  "On a PC at DOSBox's default 3,000 cycles: %.1f ms of the "
+                  "14.27 ms frame (pass %u of the 360-pass cycle",
+                  ms, slowest);
+    EXPECT_EQ(f.words.rfind(head, 0), 0u) << f.words;
+    EXPECT_NE(f.words.find("It fits in one frame."), std::string::npos) << f.words;
 }
 
 // Replaying the last pass span by span onto its start copy: each span changes only the byte
@@ -443,7 +762,7 @@ TEST(InspectorReplay, SpansEndOnTheFinishedPage)
                 const auto position = static_cast<uint32_t>(b / 4);
                 const auto plane = static_cast<uint32_t>(b % 4);
                 ASSERT_GE(position, span.first) << "span " << i;
-                ASSERT_LT(position, span.first + span.positions) << "span " << i;
+                ASSERT_LE(position, span.last) << "span " << i;
                 ASSERT_TRUE(((span.map_mask >> plane) & 1u) != 0) << "span " << i;
             }
             before = after;
@@ -451,7 +770,7 @@ TEST(InspectorReplay, SpansEndOnTheFinishedPage)
         EXPECT_EQ(inspect.replayed_spans(), spans);
         EXPECT_EQ(0, std::memcmp(before.data(), model::vram(), model::vram_bytes));
         const uint16_t page = frame.start_address;
-        EXPECT_EQ(page, inspector::page_offsets[pass.page]);
+        EXPECT_EQ(page, page_offsets[pass.page]);
         EXPECT_EQ(0, std::memcmp(page_of_vram(before.data(), page).data(), frame.pixels(),
                                  model::frame_pixels));
 
@@ -472,7 +791,7 @@ TEST(InspectorPass, OpensAtAFrameAndStopsWhenClosed)
 {
     testing_support::ModelFixture fixture;
     bios_set_mode(0x13);
-    inspector::Inspector inspect([] { return uint64_t{0}; });
+    inspector::Inspector inspect(inspector::Clock{[] { return uint64_t{0}; }});
     vram_store8(0x0000, 1);
     inspect.open();
     vram_store8(0x0001, 2);

@@ -1,5 +1,6 @@
-// A model host for tests: the model's virtual clock, which the test can set, with frames kept,
-// mode sets counted, and every machine operation recorded while recording is on.
+// The model host of the tests: the model's virtual clock, which the test can set, with what the
+// machine handed it kept (frames, mode sets, console output), and every machine operation
+// recorded while recording is on.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,9 @@ namespace testing_support {
 class VirtualHost : public model::VirtualClock {
 public:
     std::vector<std::vector<uint8_t>> frames;  // pixels of every frame handed over
+    std::vector<uint64_t> frame_numbers;
+    std::vector<uint64_t> frame_times;
+    std::vector<uint16_t> frame_starts;  // the start address each frame shows
     std::vector<uint8_t> mode_sets;
     std::string console;
     std::function<void(uint8_t)> after_mode_set;  // runs inside on_mode_set
@@ -23,6 +27,9 @@ public:
     void on_frame(const model::Frame& frame) override
     {
         frames.emplace_back(frame.pixels(), frame.pixels() + model::frame_pixels);
+        frame_numbers.push_back(frame.number);
+        frame_times.push_back(frame.time);
+        frame_starts.push_back(frame.start_address);
     }
     void on_mode_set(uint8_t mode) override
     {
@@ -47,11 +54,5 @@ struct ModelFixture {
     void record() { model::set_trace(&recorder); }
     void stop_recording() { model::set_trace(nullptr); }
 };
-
-// The byte of plane `plane` at byte position `position`.
-inline uint8_t plane_byte(uint32_t position, int plane)
-{
-    return model::vram()[4 * position + static_cast<uint32_t>(plane)];
-}
 
 }  // namespace testing_support

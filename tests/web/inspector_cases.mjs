@@ -2,36 +2,18 @@
 // checked against the capture tool: paused at a known frame the page pictures, planes and
 // palette equal `demo-capture --vram K` (and the canvas `--png K`); the register table reads the
 // unchained mode; a step advances exactly one frame; stepping the last pass span by span ends on
-// the finished page; the panel's keys stay in the panel while a key on the canvas ends the demo.
-import { execFileSync } from 'node:child_process';
-import fs from 'node:fs';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-
-const here = path.dirname(fileURLToPath(import.meta.url));
-const { decode } = await import(path.join(here, 'node_modules/fast-png/lib/index.js'));
-
+// the finished page, with the program list and the slider following each other; the planes
+// follow the page drawn; pointing marks the byte in the planes; the time figures; the text mode
+// after the end; the layout at 1280x800, 1024x768 and on a phone; names, announced status
+// lines, the keyboard alone; and a paused panel that schedules no redraw.
 const frameK = 37;  // the frame a lesson links to; it shows pass 36, drawn into page 0x0000
 const width = 320;
 const height = 200;
 const pagePixels = width * height;
 
-export default function inspectorCases({ page, open, check, capture, work }) {
+export default function inspectorCases({ page, open, check, captures }) {
   // `demo-capture --KIND K` (png: 320x200, vram: 320x400) as palette indices and palette.
-  const captured = new Map();
-  function reference(kind, k) {
-    const key = `${kind}${k}`;
-    if (!captured.has(key)) {
-      const file = path.join(work, `inspector-${key}.png`);
-      execFileSync(capture, ['--frames', String(k + 1), `--${kind}`, String(k), file],
-        { stdio: 'ignore' });
-      const picture = decode(fs.readFileSync(file));
-      check(picture.depth === 8 && picture.channels === 1 && picture.palette,
-        `${file}: not an 8-bit indexed PNG`);
-      captured.set(key, picture);
-    }
-    return captured.get(key);
-  }
+  const reference = (kind, k) => captures.picture(kind, k);
 
   // RGBA of `count` indices from `from` of a captured picture, through its palette.
   function rgbaOf(picture, from = 0, count = pagePixels, pick = i => from + i) {
@@ -66,7 +48,7 @@ export default function inspectorCases({ page, open, check, capture, work }) {
       palette: rgba(window.inspector.palette()),
       screen: rgba(window.demo.canvas),
       shownPage: m._inspector_shown_page(),
-      planePage: Number(document.getElementById('insp-plane-page').value),
+      planePage: window.inspector.planesPage(),
     };
   });
 
@@ -74,11 +56,17 @@ export default function inspectorCases({ page, open, check, capture, work }) {
   async function openAt(k) {
     await page.setViewportSize({ width: 1280, height: 900 });
     await open(`#inspect&pause=${k}`);
-    await page.evaluate(() => window.inspector.ready);
+    await inspectorReady();
     check(await page.evaluate(() => window.demo.state()) === 'paused', 'not paused');
     check(await page.evaluate(() => window.demo.flips()) === k, `not paused at frame ${k}`);
     check(await page.evaluate(() => window.inspector.isOpen()), 'the panel is not open');
   }
+
+  // The panel's script is loaded when the panel first opens (at start for #inspect).
+  const inspectorReady = async () => {
+    await page.waitForFunction(() => window.inspector !== undefined);
+    await page.evaluate(() => window.inspector.ready);
+  };
 
   const widen = v => ((v << 2) | (v >> 4)) & 0xFF;
   const hex4 = v => v.toString(16).toUpperCase().padStart(4, '0');
@@ -115,8 +103,8 @@ export default function inspectorCases({ page, open, check, capture, work }) {
       same(shown.pages[shown.shownPage], frame.data, 'the shown page');
       const captions = await page.$$eval('.insp-pages figcaption', nodes =>
         nodes.map(n => n.textContent));
-      check(/shown/.test(captions[shown.shownPage]) && /being drawn/.test(captions[1 - shown.shownPage]),
-        `captions: ${captions.join(' / ')}`);
+      check(/: shown/.test(captions[shown.shownPage]) &&
+        /being drawn/.test(captions[1 - shown.shownPage]), `captions: ${captions.join(' / ')}`);
 
       // Pointing at a pixel of page 0x4000 names it.
       const box = await page.locator('#insp-page-1').boundingBox();
@@ -128,7 +116,8 @@ export default function inspectorCases({ page, open, check, capture, work }) {
       const offset = y * 80 + (x >> 2);
       const want = `x ${x}, y ${y}: colour ${index} (red ${shown.dac[3 * index]}, green ` +
         `${shown.dac[3 * index + 1]}, blue ${shown.dac[3 * index + 2]}), plane ${x % 4}, byte ` +
-        `${hex4(0x4000 + offset)} (offset ${hex4(offset)} in the page), page 4000`;
+        `A000:${hex4(0x4000 + offset)} (${hex4(0x4000 + offset)}; row ${y}, byte ${x >> 2} of ` +
+        'page 4000h)';
       const said = await page.textContent('#insp-pointer');
       check(said === want, `pointer: '${said}', not '${want}'`);
 
@@ -139,8 +128,9 @@ export default function inspectorCases({ page, open, check, capture, work }) {
         Math.round(screen.y + (sy + 0.5) * screen.height / height));
       const onScreen = await page.textContent('#insp-pointer');
       const prefix = `x ${sx}, y ${sy}: colour ${frame.data[sy * width + sx]} (`;
+      const at = hex4(sy * 80 + (sx >> 2));
       check(onScreen.startsWith(prefix) && onScreen.endsWith(`plane ${sx % 4}, byte ` +
-        `${hex4(sy * 80 + (sx >> 2))} (offset ${hex4(sy * 80 + (sx >> 2))} in the page), page 0000`),
+        `A000:${at} (${at}; row ${sy}, byte ${sx >> 2} of page 0000h)`),
         `pointer on the canvas: '${onScreen}'`);
     },
 
@@ -151,21 +141,25 @@ export default function inspectorCases({ page, open, check, capture, work }) {
         trs => trs.map(tr => Array.from(tr.cells).map(td => td.textContent)));
       const byName = Object.fromEntries(rows.map(r => [r[0], r]));
       const table = [
-        ['Memory Mode', '06', /chain-4 off, odd\/even off/],
-        ['Underline Location', '00', /double-word addressing off/],
-        ['Mode Control', 'E3', /byte mode/],
-        ['Offset', '28', /rows start 80 byte positions apart/],
+        ['Miscellaneous Output', '63', /400 lines/],
+        ['Memory Mode', '06', /^Unchained/],
+        ['Maximum Scan Line', '41', /200 rows fill the 400 lines/],
+        ['Underline Location', '00', /Double-word addressing off/],
+        ['Mode Control', 'E3', /^Byte mode/],
+        ['Offset', '28', /Rows start 80 byte positions apart/],
         // Frame K shows page 0x0000; the next flip is written only after the next pass.
-        ['Start Address', '0000', /page 0000 \(the first\): latched at the next retrace/],
-        ['Start Address, latched', '0000', /page 0000 \(the first\): shown now/],
-        ['DAC write index', '00', /entry 0's/],
-        ['Map Mask', null, /enabled/],
+        ['Start Address', '0000', /page 0000h \(A000:0000, the first\)/],
+        ['Start Address, latched', '0000', /shows page 0000h/],
+        ['Graphics Mode', '40', /write mode 0|Write mode 0/],
+        ['Bit Mask', 'FF', /All eight bits/],
+        ['Attribute Mode Control', '41', /8-bit colour/],
+        ['Map Mask', null, /A store writes its byte into/],
       ];
       for (const [name, value, meaning] of table) {
         const row = byName[name];
         check(row, `no row ${name}`);
         check(value === null || row[2] === value, `${name}: ${row[2]}, not ${value}`);
-        check(meaning.test(row[3]), `${name}: '${row[3]}'`);
+        check(meaning.test(row[4]), `${name}: '${row[4]}'`);
       }
     },
 
@@ -250,12 +244,20 @@ export default function inspectorCases({ page, open, check, capture, work }) {
     },
 
     async 'inspector: closed by default, opened and closed by its button'() {
+      const loaded = [];
+      const listen = request => loaded.push(new URL(request.url()).pathname);
+      page.on('request', listen);
       await open();
-      await page.evaluate(() => window.inspector.ready);
-      check(!await page.evaluate(() => window.inspector.isOpen()), 'open at start');
       check(await page.isHidden('#side'), 'the panel is shown');
+      check(await page.evaluate(() => window.inspector === undefined), 'the panel was set up');
+      check(!loaded.some(name => name.includes('inspector')),
+        `the panel's files were loaded while closed: ${loaded.join(', ')}`);
       await page.click('#inspect-toggle');
-      check(await page.evaluate(() => window.inspector.isOpen()), 'the button did not open it');
+      await inspectorReady();
+      await page.waitForFunction(() => window.inspector.isOpen());
+      page.off('request', listen);
+      check(await page.evaluate(() => document.activeElement.id) === 'inspector',
+        'opening the panel did not move the focus into it');
       check(await page.isVisible('#inspector'), 'the panel is not shown');
       await page.click('#inspect-toggle');
       check(!await page.evaluate(() => window.inspector.isOpen()), 'the button did not close it');
@@ -265,7 +267,7 @@ export default function inspectorCases({ page, open, check, capture, work }) {
     async 'inspector: its keys and buttons control the machine; a key on the canvas ends the demo'() {
       await page.setViewportSize({ width: 1280, height: 900 });
       await open('#inspect');
-      await page.evaluate(() => window.inspector.ready);
+      await inspectorReady();
       await page.waitForFunction(() => window.demo.flips() >= 2);
       await page.focus('#inspector');
       await page.keyboard.press('p');
@@ -288,11 +290,283 @@ export default function inspectorCases({ page, open, check, capture, work }) {
       check(await page.evaluate(() => window.demo.keyWaiting()) === 0, 'a panel key reached the PC');
       check(await page.evaluate(() => window.demo.state()) === 'running', 'not running');
 
-      await page.click('#screen');
+      // Focused, not clicked: a tap on the picture ends the demo by itself.
+      await page.focus('#stage');
       await page.keyboard.press('x');
       await page.waitForFunction(() => window.demo.state() === 'ended');
       check(/Vorrendalquiniseth/.test(await page.evaluate(() => window.demo.text())),
         'no banner on the end screen');
+    },
+
+    async 'inspector: the program list and the span slider follow each other'() {
+      await openAt(frameK);
+      const pass = await page.evaluate(() => { window.inspector.refresh(); return window.inspector.pass(); });
+      const all = await page.evaluate(n => window.inspector.program(0, n), pass.events);
+      check(all.total === pass.events && all.lines.length === pass.events,
+        `${all.total} lines for ${pass.events} operations`);
+      // The pass begins in the retrace wait and the background's Map Mask, and ends with the
+      // flip to the page it drew (0x0000).
+      const codes = all.lines.map(l => l.code);
+      check(codes[0] === 'in 3DAh' && codes[2] === 'out 3C4h, 0F02h' &&
+        /^fill A000:0000, 160 words of /.test(codes[3]), `first lines: ${codes.slice(0, 4).join(' / ')}`);
+      check(codes[codes.length - 2] === 'out 3D4h, 000Ch' && codes[codes.length - 1] === 'out 3D4h, 000Dh',
+        `last lines: ${codes.slice(-2).join(' / ')}`);
+      const current = () => page.$$eval('#insp-program .insp-current', rows =>
+        rows.map(r => Number(r.dataset.span)));
+      // The slider moves the list: span 300's lines are in view and marked.
+      await page.evaluate(() => { window.inspector.showSpans(300); window.inspector.refresh(); });
+      let marked = await current();
+      check(marked.length > 0 && marked.every(g => g === 300), `marked groups: ${marked}`);
+      const inView = await page.evaluate(() => {
+        const box = document.getElementById('insp-program').getBoundingClientRect();
+        return Array.from(document.querySelectorAll('#insp-program .insp-current')).some(r => {
+          const b = r.getBoundingClientRect();
+          return b.top >= box.top && b.bottom <= box.bottom;
+        });
+      });
+      check(inView, 'the marked span is not in view in the list');
+      check(await page.inputValue('#insp-span') === '300', 'the slider is not at 300');
+      // A line chosen in the list moves the slider and the replay to its span.
+      const row = page.locator('#insp-program .insp-line[data-span="302"]').first();
+      await row.click();
+      await page.evaluate(() => window.inspector.refresh());
+      check(await page.evaluate(() => window.inspector.replayed()) === 302, 'a click on span 302');
+      check(await page.inputValue('#insp-span') === '302', 'the slider did not follow the list');
+      marked = await current();
+      check(marked.length > 0 && marked.every(g => g === 302), `marked after the click: ${marked}`);
+      const words = await page.textContent('#insp-span-text');
+      check(/^Span 302 of \d+: Map Mask 0[0-9A-F]h \(plane/.test(words), words);
+      // The background's span: its 50 colours, not one.
+      await page.evaluate(() => { window.inspector.showSpans(1); window.inspector.refresh(); });
+      const first = await page.textContent('#insp-span-text');
+      check(first.includes('16,000 bytes from A000:0000 (0000) to A000:3E7F, 50 colours from 129 to 178'),
+        first);
+    },
+
+    async 'inspector: the planes follow the page the replay or the last pass drew'() {
+      await openAt(frameK);  // pass 36 drew page 0x0000
+      check(await page.evaluate(() => window.inspector.planesPage()) === 0, 'not page 0000');
+      await page.click('text=Step pass');  // pass 37 draws page 0x4000
+      await page.waitForFunction(k => window.demo.flips() === k && window.demo.state() === 'paused',
+        frameK + 1);
+      await page.evaluate(() => window.inspector.refresh());
+      check(await page.evaluate(() => window.inspector.planesPage()) === 1, 'not page 4000');
+      const vram = reference('vram', frameK + 1);
+      const planeOf = k => rgbaOf(vram, 0, 16000, c => pagePixels + 4 * c + k);
+      const canvas = k => page.evaluate(k => {
+        window.inspector.refresh();
+        const c = window.inspector.planeCanvas(k);
+        return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
+      }, k);
+      same(await canvas(2), planeOf(2), 'plane 2 of page 4000 after the step');
+      // Replaying to span 0 shows page 4000 as the last pass found it.
+      await page.evaluate(() => { window.inspector.showSpans(0); window.inspector.refresh(); });
+      const before = reference('vram', frameK - 1);
+      same(await canvas(1), rgbaOf(before, 0, 16000, c => pagePixels + 4 * c + 1),
+        'plane 1 at span 0: page 4000 as it stood');
+      // A page picked by hand stays.
+      await page.selectOption('#insp-plane-page', '0');
+      check(await page.evaluate(() => window.inspector.planesPage()) === 0, 'the pick did not hold');
+    },
+
+    async 'inspector: pointing at a page pixel marks its byte in the four planes'() {
+      await openAt(frameK);
+      await page.selectOption('#insp-plane-page', '1');
+      const box = await page.locator('#insp-page-1').boundingBox();
+      const [x, y] = [150, 60];
+      await page.mouse.move(Math.round(box.x + (x + 0.5) * box.width / width),
+        Math.round(box.y + (y + 0.5) * box.height / height));
+      const marks = await page.evaluate(() => [0, 1, 2, 3].map(k => {
+        const canvas = window.inspector.planeCanvas(k);
+        const mark = canvas.parentElement.querySelector('.insp-pixel');
+        const c = canvas.getBoundingClientRect();
+        const m = mark.getBoundingClientRect();
+        return { hidden: mark.hidden, plane: mark.classList.contains('insp-pixel-plane'),
+          col: Math.floor((m.left + m.width / 2 - c.left) / c.width * 80),
+          row: Math.floor((m.top + m.height / 2 - c.top) / c.height * 200) };
+      }));
+      marks.forEach((m, k) => {
+        check(!m.hidden && m.col === x >> 2 && m.row === y,
+          `plane ${k}'s mark: ${JSON.stringify(m)}, not column ${x >> 2}, row ${y}`);
+        check(m.plane === (k === x % 4), `plane ${k} marked as the pixel's plane: ${m.plane}`);
+      });
+    },
+
+    async "inspector: the pass's time in this browser and on a PC at DOSBox's speed"() {
+      await openAt(frameK);
+      let pass = await page.evaluate(() => { window.inspector.refresh(); return window.inspector.pass(); });
+      // A run to a frame is on the virtual clock: said so, no figure.
+      check(!pass.hostTime.shown && /virtual clock/.test(pass.hostTime.words), pass.hostTime.words);
+      check(pass.dosTime.shown && /^On a PC at DOSBox's default 3,000 cycles: \d+\.\d ms of the 14\.27 ms frame \(pass 36 of the 360-pass cycle/
+        .test(pass.dosTime.words), pass.dosTime.words);
+      check(await page.textContent('#insp-dos-text') === pass.dosTime.words, 'the figure is not shown');
+      // Two passes in real time: a figure where the clock is fine enough, else the reason.
+      await page.evaluate(() => window.demo.resume());
+      await page.waitForFunction(k => window.demo.flips() >= k, frameK + 3);
+      await page.evaluate(() => window.demo.pause());
+      pass = await page.evaluate(() => { window.inspector.refresh(); return window.inspector.pass(); });
+      const isolated = await page.evaluate(() => window.crossOriginIsolated);
+      if (pass.clockStep > 503) {
+        check(!pass.hostTime.shown && /too coarse/.test(pass.hostTime.words), pass.hostTime.words);
+      } else {
+        check(pass.hostTime.shown && /^In this browser, on the model's clock: the pass drew for /
+          .test(pass.hostTime.words), pass.hostTime.words);
+      }
+      check(!/virtual clock/.test(pass.hostTime.words), `in real time: ${pass.hostTime.words}`);
+      check(isolated || pass.clockStep > 503,
+        `a page that is not cross-origin isolated has a ${pass.clockStep}-dot clock`);
+    },
+
+    async 'inspector: after the end it says text mode, shows the text screen, disables the rest'() {
+      await openAt(frameK);
+      await page.evaluate(() => window.demo.resume());
+      // Focused, not clicked: a tap on the picture ends the demo by itself.
+      await page.focus('#stage');
+      await page.keyboard.press('x');
+      await page.waitForFunction(() => window.demo.state() === 'ended');
+      await page.evaluate(() => window.inspector.refresh());
+      const said = await page.textContent('#insp-mode');
+      check(/text mode/.test(said) && await page.isVisible('#insp-mode'), `mode: '${said}'`);
+      const captions = await page.$$eval('.insp-pages figcaption', nodes => nodes.map(n => n.textContent));
+      check(captions.every(c => !/: shown|being drawn/.test(c)), `captions: ${captions.join(' / ')}`);
+      for (const name of ['Pause', 'Step pass', '1/2']) {
+        check(await page.isDisabled(`#inspector .insp-head button >> text="${name}"`), `${name} is enabled`);
+      }
+      check(await page.isDisabled('#insp-span'), 'the span slider is enabled');
+      const rows = await page.$$eval('#insp-registers tbody tr', trs => trs.map(tr => tr.cells[4].textContent));
+      check(rows.every(r => !/page 0000h|page 4000h|Unchained/.test(r)), `meanings: ${rows.join(' / ')}`);
+      const screen = await page.evaluate(() => {
+        const pre = document.getElementById('insp-text');
+        const style = getComputedStyle(pre);
+        return { text: pre.textContent, font: parseFloat(style.fontSize), hidden: pre.hidden,
+          fits: pre.scrollWidth <= pre.clientWidth + 1 };
+      });
+      check(!screen.hidden && /Vorrendalquiniseth - by Tovrelinde/.test(screen.text), 'no text screen');
+      check(screen.font >= 10 && screen.fits, `the text screen: ${screen.font}px, fits ${screen.fits}`);
+      // The page's own end screen stays readable beside the panel: 80 columns at 10 px or more.
+      const pageFont = await page.evaluate(() =>
+        parseFloat(getComputedStyle(document.getElementById('text-screen')).fontSize));
+      check(pageFont >= 10, `the end screen beside the panel: ${pageFont}px`);
+    },
+
+    async 'inspector: the layout at 1280x800, 1024x768 and on a phone'() {
+      const boxes = () => page.evaluate(() => {
+        const r = s => { const b = document.querySelector(s).getBoundingClientRect();
+          return { x: b.x, y: b.y, w: b.width, h: b.height }; };
+        const side = document.getElementById('side');
+        return { screen: r('#screen'), side: r('#side'), head: r('.insp-head'),
+          pages: [r('#insp-page-0'), r('#insp-page-1')], planes: r('.insp-planes'),
+          sideWide: side.scrollWidth > side.clientWidth + 1,
+          pageWide: document.documentElement.scrollWidth > window.innerWidth + 1,
+          planeScroll: getComputedStyle(document.querySelector('.insp-planes')).overflowY };
+      });
+      await page.setViewportSize({ width: 1280, height: 800 });
+      await open(`#inspect&pause=${frameK}`);
+      await inspectorReady();
+      let b = await boxes();
+      check(b.screen.w >= 640 && b.screen.h >= 480, `the picture at 1280x800: ${b.screen.w}x${b.screen.h}`);
+      check(b.head.h <= 90, `the pinned rows are ${b.head.h} px tall`);
+      for (const across of ['4', '2', '1']) {
+        await page.selectOption('#insp-plane-zoom', across);
+        await page.evaluate(() => window.inspector.refresh());
+        b = await boxes();
+        check(b.planes.w <= b.side.w && !b.sideWide && b.planeScroll === 'visible',
+          `planes ${across} to a row: ${b.planes.w} px in ${b.side.w}, own scroll ${b.planeScroll}`);
+      }
+      await page.setViewportSize({ width: 1024, height: 768 });
+      await page.waitForTimeout(100);
+      b = await boxes();
+      check(Math.abs(b.pages[0].y - b.pages[1].y) < 1 && b.pages[0].w >= 300,
+        `the pages at 1024x768: ${JSON.stringify(b.pages)}`);
+      await page.setViewportSize({ width: 1280, height: 900 });
+
+      // A phone: the panel below the picture, scrolling with the page, a short pinned part.
+      const phone = await page.context().browser().newContext({ viewport: { width: 390, height: 844 },
+        isMobile: true, hasTouch: true });
+      const small = await phone.newPage();
+      try {
+        await small.goto(page.url().replace(/#.*$/, '') + `#inspect&pause=${frameK}`);
+        await small.waitForFunction(() => window.inspector !== undefined);
+        await small.evaluate(() => window.inspector.ready);
+        const p = await small.evaluate(() => {
+          const r = s => document.querySelector(s).getBoundingClientRect();
+          const side = document.getElementById('side');
+          return { screen: r('#screen').bottom, side: r('#side').top, head: r('.insp-head').height,
+            sideWide: side.scrollWidth > side.clientWidth + 1, scrolls: side.scrollHeight > side.clientHeight + 1 };
+        });
+        check(p.side >= p.screen - 1, `the panel at ${p.side} is not below the picture (${p.screen})`);
+        check(p.head <= 844 / 5, `the pinned part is ${p.head} px tall`);
+        check(!p.sideWide && !p.scrolls, `the panel scrolls on its own: ${JSON.stringify(p)}`);
+        // The page scrolls; the pinned rows stay at the top.
+        await small.evaluate(() => window.scrollTo(0, 1500));
+        const head = await small.evaluate(() => document.querySelector('.insp-head').getBoundingClientRect().top);
+        check(Math.abs(head) < 2, `scrolled, the pinned rows are at ${head}`);
+        // A tap on a page names a pixel.
+        const box = await small.locator('#insp-page-0').boundingBox();
+        await small.evaluate(() => document.getElementById('insp-page-0').scrollIntoView({ block: 'center' }));
+        const at = await small.locator('#insp-page-0').boundingBox();
+        await small.touchscreen.tap(at.x + at.width / 2, at.y + at.height / 2);
+        check(/^x 16\d, y (9\d|10\d): colour/.test(await small.textContent('#insp-pointer')),
+          `after a tap: ${await small.textContent('#insp-pointer')} (${box.width})`);
+      } finally {
+        await phone.close();
+      }
+    },
+
+    async 'inspector: names, announced status lines and the keyboard alone'() {
+      await openAt(frameK);
+      const unnamed = await page.evaluate(() => Array.from(
+        document.querySelectorAll('#inspector button, #inspector select, #inspector input')).filter(c =>
+        !(c.getAttribute('aria-label') || c.labels?.length || c.textContent.trim())).map(c => c.outerHTML));
+      check(unnamed.length === 0, `controls without a name: ${unnamed.join(' ')}`);
+      const live = await page.$$eval('#insp-status, #insp-span-text, #insp-pointer, #insp-mode',
+        nodes => nodes.map(n => n.getAttribute('aria-live')));
+      check(live.every(v => v === 'polite'), `aria-live: ${live}`);
+      // Tab from the panel reaches Step pass; Enter steps one pass and keeps the focus there.
+      await page.focus('#inspector');
+      let name = '';
+      for (let i = 0; i < 5 && name !== 'Step pass'; ++i) {
+        await page.keyboard.press('Tab');
+        name = await page.evaluate(() => document.activeElement.textContent);
+      }
+      check(name === 'Step pass', `Tab reached '${name}'`);
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(k => window.demo.flips() === k && window.demo.state() === 'paused', frameK + 1);
+      check(await page.evaluate(() => document.activeElement.textContent) === 'Step pass', 'the focus moved');
+      // The program list and a page picture take their keys: Down a span on, arrows a pixel on.
+      await page.focus('#insp-program');
+      await page.keyboard.press('Home');
+      await page.keyboard.press('ArrowDown');
+      check(await page.evaluate(() => window.inspector.replayed()) === 1, 'Down in the list');
+      await page.focus('#insp-page-0');
+      await page.keyboard.press('ArrowRight');
+      await page.keyboard.press('ArrowDown');
+      check((await page.textContent('#insp-pointer')).startsWith('x 1, y 1: '), 'arrows on a page');
+      check(await page.evaluate(() => window.demo.keyWaiting()) === 0, 'a key reached the PC');
+    },
+
+    async 'inspector: paused and open, it schedules no redraw until something changes'() {
+      await openAt(frameK);
+      const count = () => page.evaluate(() => new Promise(resolve => {
+        let frames = 0;
+        let timers = 0;
+        // Only the panel's own calls count (its module is inspector.js).
+        const mine = () => /inspector\.js/.test(new Error().stack);
+        const raf = window.requestAnimationFrame;
+        const timeout = window.setTimeout;
+        window.requestAnimationFrame = f => { frames += mine() ? 1 : 0; return raf(f); };
+        window.setTimeout = (f, ms) => { timers += mine() ? 1 : 0; return timeout(f, ms); };
+        timeout(() => {
+          window.requestAnimationFrame = raf;
+          window.setTimeout = timeout;
+          resolve({ frames, timers });
+        }, 1000);
+      }));
+      const idle = await count();
+      check(idle.frames === 0 && idle.timers === 0, `paused: ${JSON.stringify(idle)} in a second`);
+      await page.evaluate(() => window.demo.resume());
+      const running = await count();
+      check(running.frames > 0, 'running, the panel did not redraw');
     },
   };
 }

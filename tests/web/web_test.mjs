@@ -2,15 +2,13 @@
 //   node web_test.mjs SITE_DIR DEMO_CAPTURE
 // Serves SITE_DIR on 127.0.0.1 (a free port), drives the system's Chromium through
 // playwright-core, and runs the cases below in one browser. Exit status 1 when any case fails.
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { serveSite } from './site_server.mjs';
+import { Captures, launchBrowser, serveSite } from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const { chromium } = await import(path.join(here, 'node_modules/playwright-core/index.mjs'));
 
 const [site, capture] = process.argv.slice(2);
 if (!site || !capture) {
@@ -20,28 +18,14 @@ if (!site || !capture) {
 
 // ---- The capture tool's frames and banner (the independent reference).
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'web-test-'));
-const pngCache = new Map();
-let banner = null;
-
-function expectedFrames(indices) {
-  const wanted = indices.filter(k => !pngCache.has(k));
-  if (wanted.length > 0) {
-    const args = ['--frames', String(Math.max(...wanted) + 1)];
-    for (const k of wanted) args.push('--png', String(k), path.join(work, `frame${k}.png`));
-    const out = execFileSync(capture, args, { encoding: 'utf8' });
-    banner = out.trim().split('\n').pop();
-    for (const k of wanted) {
-      pngCache.set(k, fs.readFileSync(path.join(work, `frame${k}.png`)).toString('base64'));
-    }
-  }
-  return indices.map(k => pngCache.get(k));
-}
+const captures = new Captures(capture, work);
+// The capture tool's PNG of frame k, as base64 for the page to decode.
+const framePng = k => fs.readFileSync(captures.file('png', k)).toString('base64');
 
 // ---- The page, served on a free port.
 const { url, close: closeServer } = await serveSite(site);
 
-const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args });
+const browser = await launchBrowser();
 const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
 const consoleLines = [];
 const pageErrors = [];
@@ -52,17 +36,26 @@ function check(condition, message) {
   if (!condition) throw new Error(message);
 }
 
-// A fresh load (a change of the fragment alone would not reload the page).
+// A fresh load (a change of the fragment alone would not reload the page); fails at once on an
+// error in the page instead of waiting for a start that will not come.
 async function open(hash = '') {
   await page.goto('about:blank');
+  const errors = pageErrors.length;
   await page.goto(url + hash);
-  await page.evaluate(() => window.demo.ready);
+  await page.waitForFunction(() => window.demo !== undefined);
+  await Promise.race([
+    page.evaluate(() => window.demo.ready),
+    (async () => {
+      while (pageErrors.length === errors) await new Promise(resolve => setTimeout(resolve, 50));
+      throw new Error(`the page failed: ${pageErrors.slice(errors).join('; ')}`);
+    })(),
+  ]);
 }
 
 // Pixels of the canvas that differ from the capture tool's PNG of frame k, decoded by the
 // browser without colour conversion.
 async function canvasDiff(k) {
-  const [png] = expectedFrames([k]);
+  const png = framePng(k);
   return page.evaluate(async png => {
     const bytes = Uint8Array.from(atob(png), c => c.charCodeAt(0));
     const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }),
@@ -116,8 +109,29 @@ async function runAgain() {
 }
 
 const cases = {
+  async 'the page and demo.wasm agree on what each calls of the other (bridge.js)'() {
+    await open();
+    const seen = await page.evaluate(async () => {
+      const bridge = await import('./bridge.js');
+      const glue = await (await fetch('demo.js')).text();
+      return {
+        pageCalls: bridge.pageCalls,
+        exported: bridge.exportedNames,
+        called: [...new Set(glue.match(/Module\.page\.\w+/g).map(m => m.slice(12)))],
+        functions: Object.keys(window.demo.module).filter(name => /^_(web|inspector)_/.test(name))
+          .map(name => name.slice(1)),
+      };
+    });
+    const sorted = list => [...list].sort().join(', ');
+    // wakeHost is the one the host sets itself, and the page calls.
+    check(sorted(seen.called) === sorted([...seen.pageCalls, 'wakeHost']),
+      `demo.js calls ${sorted(seen.called)} of the page; bridge.js lists ${sorted(seen.pageCalls)}`);
+    check(sorted(seen.functions) === sorted(seen.exported),
+      `demo.wasm exports ${sorted(seen.functions)}; bridge.js lists ${sorted(seen.exported)}`);
+  },
+
   async 'frames paused by #pause=K and by runTo equal the capture tool\'s'() {
-    expectedFrames([0, 1, 2, 37, 359, 360, 361, 725]);
+    captures.make('png', [0, 1, 2, 37, 359, 360, 361, 725]);
     await open('#pause=0');
     await page.waitForFunction(() => window.demo.state() === 'paused');
     check(await page.evaluate(() => window.demo.flips()) === 0, 'not paused at frame 0');
@@ -195,7 +209,7 @@ const cases = {
     await page.waitForFunction(() => window.demo.flips() >= 10);
     consoleLines.length = 0;
     const end = await endWith('x');
-    expectedFrames([0]);
+    const banner = captures.banner;
     const rows = end.text.split('\n');
     check(rows.length === 25 && rows.every(row => row.length === 80), 'not an 80x25 screen');
     check(rows[0].trimEnd() === banner, `row 0 is '${rows[0].trimEnd()}', not '${banner}'`);
@@ -253,9 +267,9 @@ const cases = {
     check(await page.evaluate(() => window.demo.keyWaiting()) === 0, 'a key in the side panel reached the PC');
     await page.evaluate(() => document.activeElement.blur());
     const table = [
-      ['a', 0x1E61], ['Shift+A', 0x1E41], ['Control+c', 0x2E03], ['Alt+q', 0x1000],
+      ['a', 0x1E61], ['Shift+A', 0x1E41], ['Backspace', 0x0E08], ['Delete', 0x5300],
       ['Escape', 0x011B], ['Enter', 0x1C0D], ['Space', 0x3920], ['Digit7', 0x0837],
-      ['Shift+Digit7', 0x0826], ['ArrowUp', 0x4800], ['F12', 0x8600], ['Backquote', 0x2960],
+      ['Shift+Digit7', 0x0826], ['ArrowUp', 0x4800], ['Backquote', 0x2960],
       ['NumpadAdd', 0x4E2B],
     ];
     let first = true;
@@ -267,15 +281,25 @@ const cases = {
     }
   },
 
-  async 'a reload starts again from frame 0'() {
+  async 'a reload starts again from frame 0, or paused at the frame the address names'() {
     await open();
     check(await runTo(400) === 400, 'runTo(400)');
+    await page.evaluate(() => window.demo.resume());
+    await page.waitForFunction(() => location.hash === '');
     await page.reload();
+    await page.waitForFunction(() => window.demo !== undefined);
     await page.evaluate(() => window.demo.ready);
-    const first = await page.evaluate(() => new Promise(resolve => {
-      window.demo.addEventListener('frame', event => resolve(event.detail.flip), { once: true });
-    }));
+    const first = await page.evaluate(() => window.demo.flips());
     check(first < 40, `after the reload the first frame seen was ${first}`);
+    // Paused, the address names the frame: a reload comes back to it.
+    check(await runTo(400) === 400, 'runTo(400) after the reload');
+    check(await page.evaluate(() => location.hash) === '#pause=400', 'the address does not name frame 400');
+    await page.reload();
+    await page.waitForFunction(() => window.demo !== undefined);
+    await page.evaluate(() => window.demo.started);
+    check(await page.evaluate(() => [window.demo.state(), window.demo.flips()]).then(String) ===
+      'paused,400', 'the reload did not come back paused at frame 400');
+    await expectFrame(400);
     await open('#pause=3');
     await page.waitForFunction(() => window.demo.state() === 'paused');
     check(await page.evaluate(() => window.demo.flips()) === 3, 'not paused at frame 3');
@@ -354,21 +378,29 @@ const cases = {
   },
 };
 
-// The inspector panel's cases, with the same page and helpers.
+// The page's cases as people meet it, and the inspector panel's, with the same page and helpers.
+const pageCases = (await import(path.join(here, 'page_cases.mjs'))).default;
+Object.assign(cases, pageCases({ browser, page, url, site, root: path.resolve(here, '../..'), open,
+  check, captures }));
 const inspectorCases = (await import(path.join(here, 'inspector_cases.mjs'))).default;
-Object.assign(cases, inspectorCases({ page, open, check, capture, work }));
+Object.assign(cases, inspectorCases({ page, open, check, captures }));
 
 let failed = 0;
 // WEB_CASE=text runs only the cases whose names contain the text.
 const only = process.env.WEB_CASE || '';
 for (const [name, run] of Object.entries(cases)) {
   if (!name.includes(only)) continue;
+  let timer;
   try {
-    await run();
+    await Promise.race([run(), new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error('still running after 120 s')), 120_000);
+    })]);
     console.log(`ok   ${name}`);
   } catch (error) {
     ++failed;
     console.log(`FAIL ${name}: ${process.env.WEB_CASE ? error.stack : error.message}`);
+  } finally {
+    clearTimeout(timer);
   }
 }
 if (pageErrors.length > 0) {

@@ -23,5 +23,7 @@ if [ ! -f "$here/node_modules/playwright-core/package.json" ] ||
     unavailable "the npm packages could not be installed"
 fi
 
-WEB_BUILD_DIR="$work/build" "$root/scripts/web.sh" build "$work/site"
+# The page's build folder, also for the case that runs scripts/web.sh serve.
+export WEB_BUILD_DIR="$work/build"
+"$root/scripts/web.sh" build "$work/site"
 exec node "$here/web_test.mjs" "$work/site" "$capture"

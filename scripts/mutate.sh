@@ -1,0 +1,284 @@
+#!/usr/bin/env bash
+# Planted faults, to test the tests: applies each fault of a list (scripts/faults.txt unless told)
+# to a clean copy of the tree, rebuilds it and runs the suite (the Release build's ctest); a
+# fault that the suite lets pass is a hole in the tests. Several copies run at once, because the
+# suite mostly waits (Xvfb, DOSBox, Chromium). Not part of CI: a full run takes a while.
+#
+#   scripts/mutate.sh [--faults FILE] [--copies N] [--list] [PATTERN...]
+#
+# PATTERNs (extended regular expressions) pick the faults whose title or file matches one of them;
+# none: every fault. --list prints the faults and stops.
+# MUTATE_DIR: where the copies and their builds live (default build-mutate/; kept between runs,
+# so that a later run only rebuilds what changed). MUTATE_BUILD_JOBS and MUTATE_TEST_JOBS: the
+# -j of each copy's build and ctest (default 2 and 4). MUTATE_TIMEOUT: seconds a test may take
+# when it sets no limit of its own (default 120).
+#
+# The copy holds the files git tracks and the untracked ones it does not ignore, as they are in
+# this working tree, so uncommitted changes are tested too. Before any fault, each copy must pass
+# the suite as it is; then each fault is put in, its copy rebuilt and tested, and the file put
+# back. A fault ends as one of:
+#   caught       the suite failed (the failing tests are named)
+#   SURVIVED     the suite passed: a hole, or an equivalent fault if the list says why
+#   NOT FOUND    its snippet is not in the file (or stands there more than once): fix the list
+#   NO BUILD     the tree does not build with it: not a realistic fault, fix the list
+# Exit status 0 when every fault was caught or is marked equivalent, 1 otherwise.
+#
+# The list: a fault is a line "fault: TITLE", a line "file: PATH", an optional line
+# "equivalent: WHY" (a fault that no test can see, kept to show it was judged), then the lines
+# of the snippet, each written with a leading "-", and the lines that replace it, each with a
+# leading "+" (no "+" lines: the snippet is deleted). Whole lines, as a diff shows them. Lines
+# starting with "#" and blank lines between faults are ignored.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+faults=$root/scripts/faults.txt
+copies=4
+list_only=0
+patterns=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --faults) faults=$(realpath "$2"); shift 2 ;;
+    --copies) copies=$2; shift 2 ;;
+    --list) list_only=1; shift ;;
+    -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+    -*) echo "mutate.sh: unknown option $1" >&2; exit 2 ;;
+    *) patterns+=("$1"); shift ;;
+  esac
+done
+[[ $copies =~ ^[1-9][0-9]*$ ]] || { echo "mutate.sh: --copies wants a number" >&2; exit 2; }
+work=${MUTATE_DIR:-$root/build-mutate}
+build_jobs=${MUTATE_BUILD_JOBS:-2}
+test_jobs=${MUTATE_TEST_JOBS:-4}
+test_timeout=${MUTATE_TIMEOUT:-120}
+
+# The list's parser and the file operations, in Python for exact text handling.
+#   faults FILE [PATTERN...]         prints "INDEX<TAB>FILE<TAB>TITLE" of the faults chosen
+#   show FILE INDEX                  prints "equivalent" reason (or nothing)
+#   apply FILE INDEX TREE            puts the fault in TREE; exit 3: snippet not found, 4: twice
+#   sync SOURCE TREE                 makes TREE hold the files listed on standard input as in
+#                                    SOURCE, rewriting only those whose content differs and
+#                                    removing the others (but its build/ and npm packages)
+helper_py=$(cat <<'PY'
+import os, re, shutil, sys
+
+def parse(path):
+    faults, current = [], None
+    with open(path, encoding="utf-8") as f:
+        for number, raw in enumerate(f, 1):
+            line = raw.rstrip("\n")
+            if line.startswith("fault: "):
+                current = {"title": line[7:].strip(), "file": None, "equivalent": "",
+                           "old": [], "new": [], "line": number}
+                faults.append(current)
+            elif current is None or line.startswith("#") or not line.strip():
+                if current is not None and (current["old"] or current["new"]):
+                    current = None
+            elif line.startswith("file: "):
+                current["file"] = line[6:].strip()
+            elif line.startswith("equivalent: "):
+                current["equivalent"] = line[12:].strip()
+            elif line.startswith("-"):
+                current["old"].append(line[1:])
+            elif line.startswith("+"):
+                current["new"].append(line[1:])
+            else:
+                sys.exit(f"{path}:{number}: not part of a fault: {line}")
+    for fault in faults:
+        if not fault["file"] or not fault["old"]:
+            sys.exit(f"{path}:{fault['line']}: a fault needs a file and a snippet")
+    return faults
+
+command = sys.argv[1]
+if command == "faults":
+    chosen = [re.compile(p) for p in sys.argv[3:]]
+    for i, fault in enumerate(parse(sys.argv[2])):
+        text = fault["title"] + " " + fault["file"]
+        if not chosen or any(p.search(text) for p in chosen):
+            print(f"{i}\t{fault['file']}\t{fault['title']}")
+elif command == "show":
+    print(parse(sys.argv[2])[int(sys.argv[3])]["equivalent"])
+elif command == "apply":
+    fault = parse(sys.argv[2])[int(sys.argv[3])]
+    path = os.path.join(sys.argv[4], fault["file"])
+    try:
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+    except OSError:
+        sys.exit(3)
+    old = "\n".join(fault["old"]) + "\n"
+    new = "\n".join(fault["new"]) + "\n" if fault["new"] else ""
+    count = text.count(old)
+    if count != 1:
+        sys.exit(3 if count == 0 else 4)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text.replace(old, new))
+elif command == "sync":
+    source, tree = sys.argv[2], sys.argv[3]
+    names = [n for n in sys.stdin.read().split("\0") if n]
+    wanted = set(names)
+    for folder, subfolders, files in os.walk(tree):
+        here = os.path.relpath(folder, tree)
+        subfolders[:] = [d for d in subfolders
+                         if os.path.normpath(os.path.join(here, d)) not in ("build", "tests/web/node_modules")]
+        for name in files:
+            relative = os.path.normpath(os.path.join(here, name))
+            if relative not in wanted:
+                os.remove(os.path.join(folder, name))
+    for name in names:
+        src = os.path.join(source, name)
+        if not name or not os.path.isfile(src):
+            continue
+        dst = os.path.join(tree, name)
+        with open(src, "rb") as f:
+            data = f.read()
+        if os.path.isfile(dst) and not os.path.islink(dst):
+            with open(dst, "rb") as f:
+                if f.read() == data:
+                    continue
+        os.makedirs(os.path.dirname(dst), exist_ok=True)
+        if os.path.lexists(dst):
+            os.remove(dst)
+        with open(dst, "wb") as f:
+            f.write(data)
+        shutil.copymode(src, dst)
+PY
+)
+helper() { python3 -c "$helper_py" "$@"; }
+
+mapfile -t chosen < <(helper faults "$faults" "${patterns[@]}")
+if [ $list_only -eq 1 ]; then
+  printf '%s\n' "${chosen[@]}" | awk -F '\t' '{ printf "%3d  %-28s %s\n", $1, $2, $3 }'
+  exit 0
+fi
+[ ${#chosen[@]} -gt 0 ] || { echo "mutate.sh: no fault matches" >&2; exit 2; }
+command -v cmake >/dev/null || { echo "mutate.sh: cmake is not installed" >&2; exit 1; }
+
+mkdir -p "$work"
+results=$work/results
+rm -rf "$results" "$work"/*.flaky
+mkdir -p "$results"
+printf '%s\n' "${chosen[@]}" >"$work/queue"
+echo 0 >"$work/queue.next"
+
+# Brings copy K up to date with this working tree, configured and built.
+prepare_copy() {
+  local copy=$work/copy-$1
+  mkdir -p "$copy"
+  (cd "$root" && git ls-files -z --cached --others --exclude-standard) | helper sync "$root" "$copy"
+  # The web test installs its npm packages once; each copy takes this tree's.
+  if [ -d "$root/tests/web/node_modules" ] && [ ! -e "$copy/tests/web/node_modules" ]; then
+    cp -a "$root/tests/web/node_modules" "$copy/tests/web/node_modules"
+  fi
+  cmake -S "$copy" -B "$copy/build" -DCMAKE_BUILD_TYPE=Release -DDEMO_BUILD_TESTS=ON \
+    -DDEMO_BUILD_BENCH=OFF >"$work/copy-$1.configure.log" 2>&1 &&
+    cmake --build "$copy/build" -j "$build_jobs" >"$work/copy-$1.build.log" 2>&1
+}
+
+# Runs the suite in copy K, its log to FILE. A test that fails is run once more, and only what
+# fails twice counts: a test that fails now and then under the load of several suites is not a
+# fault caught (it is named in FILE.flaky). Prints the failing tests on one line.
+run_suite() {
+  local copy=$work/copy-$1 log=$2 first again
+  rm -f "$log.flaky"
+  if ctest --test-dir "$copy/build" -j "$test_jobs" --timeout "$test_timeout" >"$log" 2>&1; then
+    return 0
+  fi
+  first=$(failed_tests "$log")
+  if ctest --test-dir "$copy/build" -j "$test_jobs" --timeout "$test_timeout" --rerun-failed \
+    >"$log.again" 2>&1; then
+    echo "$first" >"$log.flaky"
+    return 0
+  fi
+  again=$(failed_tests "$log.again")
+  [ "$again" = "$first" ] || comm -23 <(tr ' ' '\n' <<<"$first" | sort) \
+    <(tr ' ' '\n' <<<"$again" | sort) | paste -sd ' ' - >"$log.flaky"
+  echo "$again"
+  return 1
+}
+
+failed_tests() {
+  sed -n '/tests FAILED:/,$p' "$1" | grep -oE ' - [^ ]+' | sed 's/^ - //' | paste -sd ' ' -
+}
+
+# The next fault of the queue, or nothing when it is empty.
+next_fault() {
+  local n
+  {
+    flock 9
+    n=$(cat "$work/queue.next")
+    echo $((n + 1)) >"$work/queue.next"
+  } 9>>"$work/queue.lock"
+  sed -n "$((n + 1))p" "$work/queue"
+}
+
+run_faults() {
+  local k=$1 copy=$work/copy-$1 entry index file title status detail failed
+  while entry=$(next_fault) && [ -n "$entry" ]; do
+    IFS=$'\t' read -r index file title <<<"$entry"
+    local log=$work/fault-$index.log
+    cp "$copy/$file" "$work/copy-$k.original" 2>/dev/null || true
+    status=0
+    helper apply "$faults" "$index" "$copy" || status=$?
+    detail=""
+    if [ $status -eq 3 ] || [ $status -eq 4 ]; then
+      result="NOT FOUND"
+      [ $status -eq 3 ] || result="NOT FOUND (twice)"
+    elif [ $status -ne 0 ]; then
+      result="NOT FOUND (list error)"
+    elif ! cmake --build "$copy/build" -j "$build_jobs" >"$log" 2>&1; then
+      result="NO BUILD"
+      detail="see $log"
+    elif failed=$(run_suite "$k" "$log"); then
+      result="SURVIVED"
+      detail=$(helper show "$faults" "$index")
+      [ -z "$detail" ] || result="SURVIVED (equivalent)"
+    else
+      result="caught"
+      detail=$failed
+    fi
+    # Put the file back; its new time stamp makes the next build compile it again.
+    [ ! -f "$work/copy-$k.original" ] || cp "$work/copy-$k.original" "$copy/$file"
+    rm -f "$work/copy-$k.original"
+    printf '%s\t%s\t%s\t%s\n' "$result" "$file" "$title" "$detail" >"$results/$index"
+    printf '  %-22s %s: %s\n' "$result" "$file" "$title"
+  done
+}
+
+echo "mutate: ${#chosen[@]} faults from ${faults#"$root"/}, $copies copies in ${work#"$root"/}"
+echo "mutate: building the copies and running the suite in each as it is"
+pids=()
+for k in $(seq "$copies"); do
+  (prepare_copy "$k" || { echo "copy $k does not build: see $work/copy-$k.build.log" >&2; exit 1; }
+   failed=$(run_suite "$k" "$work/copy-$k.clean.log") ||
+     { echo "copy $k fails the suite before any fault: $failed (see $work/copy-$k.clean.log)" >&2
+       exit 1; }) &
+  pids+=($!)
+done
+ready=1
+for pid in "${pids[@]}"; do
+  wait "$pid" || ready=0
+done
+[ $ready -eq 1 ] || { echo "mutate: the clean copies must pass first" >&2; exit 1; }
+
+echo "mutate: planting the faults"
+pids=()
+for k in $(seq "$copies"); do
+  run_faults "$k" &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do
+  wait "$pid"
+done
+
+echo
+echo "mutate: results (logs in ${work#"$root"/}/fault-INDEX.log)"
+summary=$(cat "$results"/* | sort -t $'\t' -k2,2 -k3,3)
+printf '%s\n' "$summary" | awk -F '\t' '{ printf "  %-22s %s: %s%s\n", $1, $2, $3, ($4 == "" ? "" : "\n      " $4) }'
+flaky=$(cat "$work"/*.log.flaky 2>/dev/null | tr ' ' '\n' | grep -v '^$' | sort | uniq -c |
+  awk '{ printf " %s (%d)", $2, $1 }')
+[ -z "$flaky" ] || echo "mutate: failed once and passed when run again (not counted):$flaky"
+total=$(printf '%s\n' "$summary" | wc -l)
+caught=$(printf '%s\n' "$summary" | grep -c $'^caught\t' || true)
+equivalent=$(printf '%s\n' "$summary" | grep -c $'^SURVIVED (equivalent)\t' || true)
+echo "mutate: $caught of $total caught, $equivalent judged equivalent," \
+  "$((total - caught - equivalent)) not caught ($((SECONDS / 60)) min)"
+[ $((caught + equivalent)) -eq "$total" ]

@@ -1,0 +1,404 @@
+// The page as people meet it (web_test.mjs runs these with its helpers): a phone with touch, the
+// keyboard alone, browser shortcuts, small windows, failures said on the page, the paused badge
+// and the address, far frames, the slowness note, Save picture against the capture tool, and
+// the serving (compression, cross-origin isolation, the first load's size, a busy port).
+import { spawn, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import net from 'node:net';
+import path from 'node:path';
+import { decodePng, serveSite } from './harness.mjs';
+
+// What a phone's browser reports: 390x844 CSS pixels at 3 device pixels each, touch.
+export const phone = {
+  viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+  userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) ' +
+    'Chrome/126.0.0.0 Mobile Safari/537.36',
+};
+// The most the first load may send over the wire with the inspector closed.
+const firstLoadLimit = 60_000;
+
+export default function pageCases({ browser, page, url, site, root, open, check, captures }) {
+  // A page in a context of its own (a phone, a server that lacks a file); fails on its errors.
+  async function inContext(options, body, { errorsExpected = false } = {}) {
+    const context = await browser.newContext(options);
+    try {
+      const other = await context.newPage();
+      const errors = [];
+      other.on('pageerror', error => errors.push(String(error)));
+      await body(other);
+      check(errorsExpected || errors.length === 0, `errors in the page: ${errors.join('; ')}`);
+    } finally {
+      await context.close();
+    }
+  }
+  const started = p => p.waitForFunction(() => window.demo !== undefined)
+    .then(() => p.evaluate(() => window.demo.started));
+  const state = p => p.evaluate(() => window.demo.state());
+  const box = (p, selector) => p.locator(selector).boundingBox();
+  const overflow = p => p.evaluate(() =>
+    document.documentElement.scrollWidth - document.documentElement.clientWidth);
+  // The text of the page's failure message once it is shown.
+  const failureText = async p => {
+    await p.waitForSelector('#failure:not([hidden])', { timeout: 15_000 });
+    return p.textContent('#failure');
+  };
+  const messageMatching = (p, pattern, timeout = 15_000) => p.waitForFunction(
+    source => new RegExp(source).test(document.getElementById('message').textContent),
+    pattern.source, { timeout });
+
+  return {
+    async 'phone: a tap ends the demo, Run again by tap, nothing sideways, the inspector below'() {
+      await inContext(phone, async p => {
+        await p.goto(url);
+        await started(p);
+        await p.waitForFunction(() => window.demo.flips() >= 5);
+        const picture = await box(p, '#screen');
+        // 390 CSS pixels are 1170 device pixels: three whole steps of 320.
+        check(picture.width === 320 && picture.height === 240, `the picture is ${picture.width}x` +
+          `${picture.height}, not 320x240`);
+        const bar = await box(p, '#bar');
+        check(bar.height <= 844 / 5, `the footer takes ${bar.height} of 844 px`);
+        check(bar.y >= picture.y + picture.height, 'the footer covers the picture');
+        check(await overflow(p) <= 0, `${await overflow(p)} px overflow sideways`);
+
+        await p.tap('#stage');
+        await p.waitForFunction(() => window.demo.state() === 'ended');
+        check(await p.evaluate(() => window.demo.keyWaiting()) !== 0, 'the tap buffered no key');
+        check(await p.isVisible('#text-screen') && await p.isVisible('#again'), 'no end screen');
+        check(await overflow(p) <= 0, 'the end screen overflows sideways');
+        await p.tap('#again');
+        await p.waitForFunction(() => window.demo.state() === 'running' && window.demo.flips() > 3);
+
+        await p.tap('#inspect-toggle');
+        await p.waitForFunction(() => window.inspector !== undefined && window.inspector.isOpen());
+        await p.evaluate(() => window.inspector.ready);
+        const after = await box(p, '#screen');
+        const side = await box(p, '#side');
+        check(after.width >= picture.width && after.height >= picture.height,
+          `with the inspector open the picture is ${after.width}x${after.height}`);
+        check(side.y >= after.y + after.height - 1, 'the inspector is not below the picture');
+        check(side.width <= 390, `the inspector is ${side.width} px wide`);
+        check(await overflow(p) <= 0, `with the inspector open ${await overflow(p)} px overflow`);
+        check(await p.evaluate(() => document.documentElement.scrollHeight > innerHeight),
+          'the page does not scroll to the inspector');
+        await p.locator('#side').getByRole('button', { name: /^Pause/ }).first().tap();
+        await p.waitForFunction(() => window.demo.state() === 'paused');
+        check(await p.evaluate(() => window.demo.keyWaiting()) === 0, 'the panel\'s tap reached the PC');
+      });
+    },
+
+    async 'small windows: the picture never collapses and takes whole steps, nothing sideways'() {
+      // [viewport, the picture's CSS size]
+      const table = [
+        [[300, 260], [300, 225]], [[500, 400], [320, 240]], [[1280, 800], [960, 720]],
+        [[1920, 1080], [1280, 960]], [[390, 844], [320, 240]], [[700, 300], [320, 240]],
+      ];
+      await open();
+      for (const [[width, height], [w, h]] of table) {
+        await page.setViewportSize({ width, height });
+        const where = `${width}x${height}`;
+        try {
+          await page.waitForFunction(([w, h]) => {
+            const r = window.demo.canvas.getBoundingClientRect();
+            return Math.abs(r.width - w) < 0.5 && Math.abs(r.height - h) < 0.5;
+          }, [w, h], { timeout: 5000 });
+        } catch {
+          const r = await box(page, '#screen');
+          check(false, `${where}: the picture is ${r.width}x${r.height}, not ${w}x${h}`);
+        }
+        check(await overflow(page) <= 0, `${where}: overflows sideways`);
+        const picture = await box(page, '#screen');
+        check(picture.y >= 0, `${where}: the picture starts above the page`);
+      }
+      await page.setViewportSize({ width: 1280, height: 900 });
+    },
+
+    async 'keyboard alone: Tab reaches the picture and each control with a ring; Enter opens the inspector, P pauses'() {
+      await open();
+      await page.waitForFunction(() => window.demo.flips() >= 3);
+      await page.evaluate(() => document.activeElement.blur());
+      const seen = [];
+      for (let i = 0; i < 10; ++i) {
+        await page.keyboard.press('Tab');
+        seen.push(await page.evaluate(() => {
+          const a = document.activeElement;
+          const style = getComputedStyle(a);
+          return { name: a.id || a.tagName.toLowerCase(),
+            ring: style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 1 };
+        }));
+      }
+      const names = seen.map(s => s.name);
+      const wanted = ['stage', 'inspect-toggle', 'copy-link', 'save-picture', 'fullscreen',
+        'summary', ...(fs.existsSync(path.join(site, 'DEMO.COM')) ? ['download'] : [])];
+      for (const name of wanted) check(names.includes(name), `Tab never reached ${name}: ${names}`);
+      // (Past the last control the focus leaves the page: the body.)
+      for (const s of seen) check(s.ring || s.name === 'body', `${s.name} has no visible focus ring`);
+      check(await state(page) === 'running' && await page.evaluate(() => window.demo.keyWaiting()) === 0,
+        'Tab reached the PC');
+
+      // A control keeps the keys, and the focus, after use.
+      while (await page.evaluate(() => document.activeElement.id) !== 'copy-link') {
+        await page.keyboard.press('Shift+Tab');
+      }
+      await page.keyboard.press('Space');
+      await messageMatching(page, /Link copied|Copy this link/);
+      check(await page.evaluate(() => document.activeElement.id) === 'copy-link' ||
+        await page.evaluate(() => document.activeElement.closest('#message') !== null),
+        'Copy link lost the focus');
+      check(await state(page) === 'running', 'Space on Copy link reached the PC');
+
+      await page.evaluate(() => document.activeElement.blur());
+      while (await page.evaluate(() => document.activeElement.id) !== 'inspect-toggle') {
+        await page.keyboard.press('Tab');
+      }
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => window.inspector !== undefined && window.inspector.isOpen());
+      check(await page.evaluate(() => document.activeElement.closest('#side') !== null),
+        'the focus did not move into the inspector');
+      await page.keyboard.press('p');
+      await page.waitForFunction(() => window.demo.state() === 'paused');
+      const at = await page.evaluate(() => window.demo.flips());
+      await page.keyboard.press('p');
+      await page.waitForFunction(k => window.demo.flips() > k + 3, at);
+      check(await state(page) === 'running' && await page.evaluate(() => window.demo.keyWaiting()) === 0,
+        'P in the inspector did not pause and run on');
+    },
+
+    async 'browser shortcuts and function keys stay the browser\'s'() {
+      await open();
+      await page.waitForFunction(() => window.demo.flips() >= 3);
+      await page.evaluate(() => {
+        document.activeElement.blur();
+        window.keptFromBrowser = [];
+        // After the page's own listener: what it took from the browser.
+        window.addEventListener('keydown', event => {
+          if (event.defaultPrevented) window.keptFromBrowser.push(event.code);
+        });
+      });
+      const keys = ['Control+Equal', 'Control+Minus', 'Control+f', 'Control+c', 'Control+Shift+I',
+        'Alt+x', 'Meta+x', 'Tab', 'Shift+Tab', 'F1', 'F2', 'F3', 'F4', 'F6', 'F7', 'F8', 'F9',
+        'F10', 'F12'];
+      for (const key of keys) {
+        await page.evaluate(() => document.activeElement.blur());
+        await page.keyboard.press(key);
+        check(await page.evaluate(() => window.demo.keyWaiting()) === 0, `${key} reached the PC`);
+      }
+      const flip = await page.evaluate(() => window.demo.flips());
+      await page.waitForFunction(k => window.demo.flips() > k + 3, flip);
+      check(await state(page) === 'running', 'a shortcut ended the demo');
+      check(await page.evaluate(() => window.demo.keyWaiting()) === 0, 'a shortcut reached the PC');
+      const kept = await page.evaluate(() => window.keptFromBrowser);
+      check(kept.length === 0, `the page kept ${kept.join(', ')} from the browser`);
+    },
+
+    async 'failures are said: file://, a file that did not load, no WebAssembly, no scripts'() {
+      await inContext({}, async p => {
+        await p.goto('file://' + path.resolve(site, 'index.html'));
+        const said = await failureText(p);
+        check(/must come from a web server/.test(said) && /scripts\/web\.sh serve/.test(said),
+          `file://: '${said}'`);
+      }, { errorsExpected: true });
+      for (const file of ['demo.wasm', 'demo.js', 'keys.js', 'page.js']) {
+        const server = await serveSite(site, {
+          route: name => (name === `/${file}` ? { file: path.join(site, 'missing', file) } : undefined),
+        });
+        try {
+          await inContext({}, async p => {
+            await p.goto(server.url);
+            const said = await failureText(p);
+            check(said.includes(`${file} did not load`) && said.includes('404'),
+              `without ${file}: '${said}'`);
+            check(await p.isHidden('#screen'), `without ${file} the black picture is still shown`);
+          }, { errorsExpected: true });
+        } finally {
+          await server.close();
+        }
+      }
+      // A browser without WebAssembly (as with it turned off by a policy or a locked-down mode).
+      await inContext({}, async p => {
+        await p.addInitScript(() => { delete globalThis.WebAssembly; });
+        await p.goto(url);
+        const said = await failureText(p);
+        check(/runs no WebAssembly/.test(said), `without WebAssembly: '${said}'`);
+      });
+      await inContext({ javaScriptEnabled: false }, async p => {
+        await p.goto(url);
+        const said = await p.textContent('.noscript');
+        check(await p.isVisible('.noscript') && /JavaScript/.test(said), `no scripts: '${said}'`);
+      });
+    },
+
+    async 'paused: the badge and the address name the frame; Resume; Copy link; a key ends it, said'() {
+      await page.context().grantPermissions(['clipboard-read', 'clipboard-write'],
+        { origin: new URL(url).origin });
+      await open('#pause=300');
+      await page.evaluate(() => window.demo.started);
+      check(await page.textContent('#badge-text') === 'Paused at frame 300', 'no badge at frame 300');
+      check(await page.evaluate(() => location.hash) === '#pause=300', 'the address at frame 300');
+      await page.click('#badge-button');
+      await page.waitForFunction(() => window.demo.state() === 'running' && location.hash === '');
+      check(await page.isHidden('#badge'), 'the badge stays after Resume');
+      const at = await page.evaluate(() => new Promise(resolve => {
+        window.demo.addEventListener('pause', event => resolve(event.detail.flip), { once: true });
+        window.demo.pause();
+      }));
+      await page.waitForFunction(k => location.hash === `#pause=${k}`, at);
+      check(await page.textContent('#badge-text') === `Paused at frame ${at.toLocaleString('en')}`,
+        `the badge after a pause at ${at}`);
+      await page.click('#inspect-toggle');
+      await page.waitForFunction(k => location.hash === `#inspect&pause=${k}`, at);
+      await page.click('#copy-link');
+      await messageMatching(page, /Link copied/);
+      const copied = await page.evaluate(() => navigator.clipboard.readText());
+      check(copied === `${url}#inspect&pause=${at}`, `copied ${copied}`);
+      // Still paused, the picture is the capture tool's frame of that link.
+      check(await state(page) === 'paused' && await page.evaluate(() => window.demo.flips()) === at,
+        'Copy link moved the machine');
+
+      await page.evaluate(() => document.activeElement.blur());
+      await page.keyboard.press('x');
+      await messageMatching(page, /while paused: the demo runs on to the end of this pass and ends/);
+      await page.waitForFunction(() => window.demo.state() === 'ended');
+      check(await page.evaluate(() => window.demo.keyWaiting()) === 0x2D78, 'not ended by x');
+      // The pass already drawn may still be shown at the next retrace, before the key test.
+      check(await page.evaluate(() => window.demo.flips()) <= at + 1, "more than one frame after the key");
+    },
+
+    async 'far frames: refused outside 0 to 1,000,000; a far run shows progress, a key or Cancel stops it'() {
+      for (const bad of ['1e9', '-1', '1000001', '12x']) {
+        await open(`#pause=${bad}`);
+        await messageMatching(page, new RegExp(`pause=${bad.replace(/[-]/g, '\\$&')}.*0 to 1,000,000`));
+        check(await state(page) === 'running', `#pause=${bad} was followed`);
+      }
+      await open('#pause=1000000');
+      check(await state(page) === 'fast', 'not running to frame 1,000,000');
+      await page.waitForFunction(() => /^Running to frame 1,000,000: [1-9][\d,]* \(\d+ %\)$/
+        .test(document.getElementById('badge-text').textContent));
+      await page.evaluate(() => document.activeElement.blur());
+      await page.keyboard.press('x');
+      await page.waitForFunction(() => window.demo.state() === 'paused');
+      await messageMatching(page, /The key X stopped the run to frame 1,000,000 at frame \d/);
+      const stoppedAt = await page.evaluate(() => window.demo.flips());
+      check(stoppedAt < 1_000_000, 'the run was not stopped');
+      check(await page.evaluate(() => window.demo.keyWaiting()) === 0, 'the key that stopped it was buffered');
+      check(await page.evaluate(() => location.hash) === `#pause=${stoppedAt}`, 'the address after the stop');
+      await page.evaluate(() => { window.demo.runTo(900_000); });
+      await page.waitForFunction(() => document.getElementById('badge-button').textContent === 'Cancel');
+      await page.click('#badge-button');
+      await page.waitForFunction(() => window.demo.state() === 'paused');
+      check(await page.evaluate(() => window.demo.flips()) < 900_000, 'Cancel did not stop the run');
+    },
+
+    async 'Save picture downloads the frame on the screen as the capture tool\'s PNG'() {
+      for (const hash of ['#pause=37', '#pause=361']) {
+        await open(hash);
+        await page.evaluate(() => window.demo.started);
+        const k = await page.evaluate(() => window.demo.flips());
+        const [download] = await Promise.all([page.waitForEvent('download'),
+          page.click('#save-picture')]);
+        check(download.suggestedFilename() === `vorrendalquiniseth-frame-${k}.png`,
+          `saved as ${download.suggestedFilename()}`);
+        const saved = decodePng(fs.readFileSync(await download.path()));
+        const want = captures.picture('png', k);
+        check(saved.width === 320 && saved.height === 200, `saved ${saved.width}x${saved.height}`);
+        const channels = saved.channels;
+        for (let i = 0; i < 320 * 200; ++i) {
+          const rgb = want.palette[want.data[i]];
+          for (let c = 0; c < 3; ++c) {
+            if (saved.data[channels * i + c] !== rgb[c]) {
+              check(false, `frame ${k}: pixel ${i % 320}, ${Math.floor(i / 320)} is ` +
+                `${Array.from(saved.data.subarray(channels * i, channels * i + 3))}, not ${rgb}`);
+            }
+          }
+        }
+      }
+    },
+
+    async 'serving: compressed, cross-origin isolated, the first load within 60 KB without the inspector'() {
+      // A fresh context: nothing kept from earlier loads.
+      await inContext({ viewport: { width: 1280, height: 800 } }, async p => {
+        const sizes = [];
+        const responses = [];
+        p.on('requestfinished', request => sizes.push(request.sizes().then(s => ({
+          name: new URL(request.url()).pathname, bytes: s.responseBodySize + s.responseHeadersSize,
+        }))));
+        p.on('response', response => responses.push(response));
+        await p.goto(url);
+        await started(p);
+        await p.waitForFunction(() => window.demo.flips() >= 10);
+        const loaded = await Promise.all(sizes);
+        const total = loaded.reduce((sum, r) => sum + r.bytes, 0);
+        check(total <= firstLoadLimit, `the first load sent ${total} bytes: ` +
+          loaded.map(r => `${r.name} ${r.bytes}`).join(', '));
+        check(!loaded.some(r => r.name.includes('inspector')), 'the inspector was loaded while closed');
+        for (const response of responses) {
+          const name = new URL(response.url()).pathname;
+          if (!/\.(html|js|css|wasm)$|\/$/.test(name)) continue;
+          check(response.status() === 200, `${name}: status ${response.status()}`);
+          // Chromium accepts Brotli from a secure context, which 127.0.0.1 is.
+          check((await response.allHeaders())['content-encoding'] === 'br', `${name} not sent as Brotli`);
+        }
+        check(await p.evaluate(() => self.crossOriginIsolated), 'not cross-origin isolated');
+        console.log(`     first load: ${total} bytes over the wire in ${loaded.length} responses`);
+      });
+    },
+
+    async 'scripts/web.sh serve: serves compressed and isolated; a busy port is one line, status 1'() {
+      const held = await serveSite(site);
+      const busy = new URL(held.url).port;
+      const refused = spawnSync(path.join(root, 'scripts/web.sh'), ['serve', busy],
+        { encoding: 'utf8', timeout: 300_000 });
+      await held.close();
+      const said = (refused.stdout + refused.stderr).trim().split('\n');
+      check(refused.status === 1, `on a busy port: status ${refused.status}`);
+      check(said.length === 1 && /port \d+ .*in use/.test(said[0]), `on a busy port: ${said.join(' / ')}`);
+
+      const free = await new Promise(resolve => {
+        const probe = net.createServer().listen(0, '127.0.0.1', () => {
+          const { port } = probe.address();
+          probe.close(() => resolve(port));
+        });
+      });
+      const server = spawn(path.join(root, 'scripts/web.sh'), ['serve', String(free)],
+        { stdio: ['ignore', 'pipe', 'inherit'] });
+      try {
+        await new Promise((resolve, reject) => {
+          let out = '';
+          server.stdout.on('data', data => {
+            out += data;
+            if (out.includes(`serving the demo at http://127.0.0.1:${free}/`)) resolve();
+          });
+          server.on('exit', status => reject(new Error(`web.sh serve ended with ${status}: ${out}`)));
+        });
+        const headers = await new Promise((resolve, reject) => {
+          http.get({ host: '127.0.0.1', port: free, path: '/demo.wasm',
+            headers: { 'Accept-Encoding': 'gzip, deflate' } }, response => {
+            response.resume();
+            resolve(response.headers);
+          }).on('error', reject);
+        });
+        check(headers['content-encoding'] === 'gzip' && headers['content-type'] === 'application/wasm',
+          `demo.wasm to a client without Brotli: ${JSON.stringify(headers)}`);
+        check(headers['cross-origin-opener-policy'] === 'same-origin' &&
+          headers['cross-origin-embedder-policy'] === 'require-corp', 'not cross-origin isolated');
+      } finally {
+        server.kill();
+      }
+    },
+
+    async 'slowness: a throttled CPU is said, and so is the recovery'() {
+      await open();
+      await page.waitForFunction(() => window.demo.flips() >= 10);
+      const cdp = await page.context().newCDPSession(page);
+      try {
+        await cdp.send('Emulation.setCPUThrottlingRate', { rate: 20 });
+        await messageMatching(page, /This device draws \d+ of 70 frames a second/, 30_000);
+      } finally {
+        await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+      }
+      await messageMatching(page, /This device keeps up again: \d+ of 70 frames a second/, 30_000);
+      await cdp.detach();
+    },
+  };
+}
