@@ -20,6 +20,7 @@ target_link_libraries(window-frame-match PRIVATE host_headless frame_io)
 # What the host keys saved, against the headless frames.
 add_executable(window-saved-match ${window_dir}/saved_match.cpp)
 target_link_libraries(window-saved-match PRIVATE host_headless frame_io video_file PkgConfig::LIBAV)
+target_include_directories(window-saved-match PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 
 # X clients of the tests' own: a window manager's close request, and waits on the X server's
 # events. Without Xlib (or XDamage) the cases that need them skip.

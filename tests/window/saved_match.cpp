@@ -10,12 +10,6 @@
 //                                      wake-up may hide a pass), the picture moving on; prints
 //                                      "N frames from frame K"
 // Exit status 0 on a match, 1 with what differs, 2 for bad arguments or an unreadable file.
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +23,8 @@ extern "C" {
 #include "tools/frame_hash.hpp"
 #include "tools/png_file.hpp"
 #include "tools/video_file.hpp"
+
+#include "support/video_reader.hpp"
 
 namespace {
 
@@ -85,77 +81,11 @@ int check_picture(const std::string& path)
     return 1;
 }
 
-struct Video {
-    std::string codec;
-    AVRational aspect{0, 1};
-    std::vector<double> seconds;  // each frame's time
-    std::vector<Pixels> rgb;
-};
-
-bool decode(const std::string& path, Video& video, std::string& error)
-{
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0 ||
-        avformat_find_stream_info(format, nullptr) < 0) {
-        error = "cannot open " + path + " as a video";
-        avformat_close_input(&format);
-        return false;
-    }
-    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    const AVCodec* codec =
-        index >= 0 ? avcodec_find_decoder(format->streams[index]->codecpar->codec_id) : nullptr;
-    if (codec == nullptr) {
-        error = "no video stream that FFmpeg decodes in " + path;
-        avformat_close_input(&format);
-        return false;
-    }
-    const AVStream* stream = format->streams[index];
-    video.codec = codec->name;
-    video.aspect = stream->sample_aspect_ratio.num != 0 ? stream->sample_aspect_ratio
-                                                        : stream->codecpar->sample_aspect_ratio;
-    AVCodecContext* context = avcodec_alloc_context3(codec);
-    avcodec_parameters_to_context(context, stream->codecpar);
-    avcodec_open2(context, codec, nullptr);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    SwsContext* convert = nullptr;
-    const auto receive = [&] {
-        while (avcodec_receive_frame(context, frame) == 0) {
-            convert = sws_getCachedContext(convert, frame->width, frame->height,
-                                           static_cast<AVPixelFormat>(frame->format), frame->width,
-                                           frame->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr,
-                                           nullptr, nullptr);
-            Pixels rgb(3 * static_cast<std::size_t>(frame->width) * frame->height);
-            uint8_t* planes[4] = {rgb.data()};
-            int strides[4] = {3 * frame->width};
-            sws_scale(convert, frame->data, frame->linesize, 0, frame->height, planes, strides);
-            video.rgb.push_back(std::move(rgb));
-            video.seconds.push_back(static_cast<double>(frame->best_effort_timestamp) *
-                                    av_q2d(stream->time_base));
-        }
-    };
-    while (av_read_frame(format, packet) >= 0) {
-        if (packet->stream_index == index) {
-            avcodec_send_packet(context, packet);
-            receive();
-        }
-        av_packet_unref(packet);
-    }
-    avcodec_send_packet(context, nullptr);
-    receive();
-    sws_freeContext(convert);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&context);
-    avformat_close_input(&format);
-    return true;
-}
-
 int check_video(const std::string& path, std::size_t want_frames)
 {
-    Video video;
+    testing_support::DecodedVideo video;
     std::string error;
-    if (!decode(path, video, error)) {
+    if (!testing_support::decode_video(path, video, error)) {
         std::printf("%s\n", error.c_str());
         return 1;
     }
