@@ -20,7 +20,7 @@ saved_match=$tools/window-saved-match
 wait_tool=$tools/window-wait
 close_tool=$tools/window-close
 title=Vorrendalquiniseth
-banner='Vorrendalquiniseth - by Tovrelinde'
+banner=$(<"$(dirname "$0")/../data/banner.txt")
 
 # shellcheck source=../../scripts/xvfb.sh
 . "$(dirname "$0")/../../scripts/xvfb.sh"
