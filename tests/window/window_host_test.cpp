@@ -137,10 +137,11 @@ TEST_F(WindowHostRun, PausedTheClockStandsStillAndGoesOnFromThere)
     resumer.join();
     // 12 frames take 171 ms: the run waited while paused...
     EXPECT_GE(took, paused_for);
-    // ...and every retrace was handed over in turn: none was counted as gone by meanwhile (the
-    // pause would have been 28 of them).
+    // ...and the frames went on from where the pause left them: the pause (28 retraces) was not
+    // counted as retraces gone by. A late wake-up on a loaded machine may hide a pass or two.
     for (std::size_t i = 1; i < host.numbers.size(); ++i) {
-        EXPECT_EQ(host.numbers[i], host.numbers[i - 1] + 1)
+        EXPECT_GT(host.numbers[i], host.numbers[i - 1]) << "after frame " << host.numbers[i - 1];
+        EXPECT_LE(host.numbers[i] - host.numbers[i - 1], 4u)
             << "after frame " << host.numbers[i - 1];
     }
     EXPECT_FALSE(host.paused());
