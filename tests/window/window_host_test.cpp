@@ -119,7 +119,8 @@ TEST_F(WindowHostRun, PausedTheClockStandsStillAndGoesOnFromThere)
     std::thread resumer;
     bool stopping = false;
     host.at_frame = [&](uint64_t number) {
-        if (number == 5) {
+        // From frame 5 (a late wake-up on a loaded machine may hide that very one).
+        if (number >= 5 && !resumer.joinable()) {
             push_key(SDL_SCANCODE_PAUSE, KMOD_LALT);  // taken in when the next wait ends
             resumer = std::thread([&] {
                 std::this_thread::sleep_for(paused_for);
@@ -134,6 +135,7 @@ TEST_F(WindowHostRun, PausedTheClockStandsStillAndGoesOnFromThere)
     std::string out;
     EXPECT_EQ(run(host, out), 0);
     const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(resumer.joinable()) << "the run ended before frame 5";
     resumer.join();
     // 12 frames take 171 ms: the run waited while paused...
     EXPECT_GE(took, paused_for);
