@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/bios_keys.hpp"
+#include "host/descriptors.hpp"
 #include "host/headless/headless.hpp"
 #include "tools/args.hpp"
 #include "tools/frame_io.hpp"
@@ -280,6 +281,12 @@ void warn_extension(const Job& job)
 
 int main(int argc, char** argv)
 {
+    descriptors::Closed closed;
+    if (!descriptors::open_standard(closed)) {
+        std::fprintf(stderr,
+                     "demo-capture: cannot open /dev/null for a closed standard descriptor\n");
+        return 1;
+    }
     Options options;
     args::Parser parser("demo-capture");
     declare(parser, options);
@@ -408,9 +415,9 @@ int main(int argc, char** argv)
     std::FILE* console = to_stdout != 0 && !options.hash ? stderr : stdout;
     std::fwrite(result.console.data(), 1, result.console.size(), console);
     // The hash lines and the banner are output too: a full disk or a closed pipe is an error.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        report(std::string("cannot write ") + output_file::stdout_name + ": " +
-               std::strerror(errno));
+    const std::string lost = descriptors::stdout_error(closed);
+    if (!lost.empty()) {
+        report(std::string("cannot write ") + output_file::stdout_name + ": " + lost);
     }
     std::fflush(stderr);
     return status;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/descriptors.hpp"
 #include "host/headless/headless.hpp"
 #include "tools/args.hpp"
 #include "tools/progress.hpp"
@@ -53,6 +54,11 @@ std::string usage_text()
 
 int main(int argc, char** argv)
 {
+    descriptors::Closed closed;
+    if (!descriptors::open_standard(closed)) {
+        std::fprintf(stderr, "demo-soak: cannot open /dev/null for a closed standard descriptor\n");
+        return 1;
+    }
     uint64_t frames = default_frames;
     args::Parser parser("demo-soak");
     parser.option("--frames",
@@ -118,5 +124,11 @@ int main(int argc, char** argv)
         ok = false;
     }
     std::printf("%s\n", ok ? "soak passed" : "soak FAILED");
+    const std::string lost = descriptors::stdout_error(closed);
+    if (!lost.empty()) {
+        std::fprintf(stderr, "demo-soak: cannot write the summary to standard output: %s\n",
+                     lost.c_str());
+        return 1;
+    }
     return ok ? 0 : 1;
 }

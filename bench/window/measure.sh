@@ -9,7 +9,7 @@
 #   - the demo, presenting on the CPU way and on the GPU way (SDL's renderer; on Xvfb that is
 #     Mesa's software rasterizer);
 # each one's CPU over SECONDS after a warm-up second, with the X server's CPU over the same
-# seconds, as a share of one core. Prints each run, then per size the medians and the ratio of
+# seconds, as a share of one core, and its threads and resident size at the end. Prints each run, then per size the medians and the ratio of
 # program + X server against bare-sdl + X server. Then window-pacing on each way.
 set -eu
 build=$(cd "$1" && pwd)
@@ -64,11 +64,14 @@ run_one() {
   sleep "$seconds"
   b=$(ticks "$pid")
   y=$(ticks "$xvfb_pid")
+  local size
+  size=$(awk '/^Threads:/ { t = $2 } /^VmRSS:/ { r = $2 } END { printf "%d threads %.1f MB", t, r / 1024 }' \
+    "/proc/$pid/status")
   kill -TERM "$pid"
   wait "$pid" || true
   pid=
   awk -v p=$((b - a)) -v x=$((y - x)) -v hz="$hz" -v s="$seconds" -v l="$label" -v g="$geometry" \
-    'BEGIN { printf "%s %s %.2f %.2f\n", l, g, 100 * p / hz / s, 100 * x / hz / s }' |
+    -v z="$size" 'BEGIN { printf "%s %s %.2f %.2f (%s)\n", l, g, 100 * p / hz / s, 100 * x / hz / s, z }' |
     tee -a "$work/runs"
 }
 

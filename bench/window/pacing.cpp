@@ -3,14 +3,14 @@
 //   window-pacing [--seconds S] [--present gpu|cpu]
 // (default 60 s, the first second left out as warm-up; the way chosen as the demo chooses it)
 // Per retrace it records when the host was handed the frame against the frame's own time, and
-// times the conversion, the upload and the presentation one by one. Then it presses a key, so the
+// times the host's handling of it (keeping it and presenting it). Then it presses a key, so the
 // demo ends as it always does, and prints:
 //   - the renderer SDL picked and the output size,
 //   - the mean retrace period against 800 x 449 dots at 25.175 MHz (14.268123 ms),
 //   - retraces more than 2 ms late (a retrace the host never saw at all counts as late),
-//   - lateness percentiles, the host's cost per frame by step, and the CPU the process used: in
-//     all, and on the main thread inside and outside presenting (outside is the host's own
-//     share: the machine, the demo, the conversion, the upload and the event pump).
+//   - lateness percentiles, the host's cost per frame, and the CPU the process used: in all,
+//     and on the main thread inside and outside the host's frame (outside: the machine, the
+//     demo and the event pump).
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -40,11 +40,10 @@ struct Sample {
     uint64_t number;
     uint64_t arrived;  // ns since the machine's time 0
     int64_t late;      // ns after the retrace's own time
-    uint64_t convert;  // ns
-    uint64_t upload;
-    uint64_t present;
+    uint64_t cost;     // ns in the host's on_frame
 };
 
+// The window host, each frame timed around its own handling.
 class TimedHost : public window::WindowHost {
 public:
     using WindowHost::WindowHost;
@@ -54,38 +53,34 @@ public:
     uint64_t cpu_at_end = 0;
     uint64_t thread_at_warm = 0;
     uint64_t thread_at_end = 0;
-    uint64_t thread_in_present = 0;  // of the main thread, between warm-up and end
+    uint64_t thread_in_frames = 0;  // of the main thread, between warm-up and end
     std::vector<Sample> samples;
 
     void on_frame(const model::Frame& frame) override
     {
         const uint64_t arrived = window::monotonic_ns() - origin_ns();
+        const uint64_t c0 = thread_cpu_ns();
+        const uint64_t t0 = window::monotonic_ns();
+        WindowHost::on_frame(frame);
+        const uint64_t t1 = window::monotonic_ns();
+        const uint64_t c1 = thread_cpu_ns();
         if (!has_window()) {
             return;
         }
-        const uint64_t t0 = window::monotonic_ns();
-        convert(frame);
-        const uint64_t t1 = window::monotonic_ns();
-        upload();
-        const uint64_t t2 = window::monotonic_ns();
-        const uint64_t c2 = thread_cpu_ns();
-        present();
-        const uint64_t c3 = thread_cpu_ns();
-        const uint64_t t3 = window::monotonic_ns();
         if (cpu_at_warm == 0 && frame.number >= warm_frames) {
             cpu_at_warm = cpu_ns();
-            thread_at_warm = c3;
+            thread_at_warm = c1;
         } else if (cpu_at_warm != 0 && cpu_at_end == 0) {
-            thread_in_present += c3 - c2;
+            thread_in_frames += c1 - c0;
         }
         if (frame.number >= warm_frames && frame.number <= last_frame) {
             const int64_t due = static_cast<int64_t>(window::ns_until_dots(frame.time));
-            samples.push_back(Sample{frame.number, arrived, static_cast<int64_t>(arrived) - due,
-                                     t1 - t0, t2 - t1, t3 - t2});
+            samples.push_back(
+                Sample{frame.number, arrived, static_cast<int64_t>(arrived) - due, t1 - t0});
         }
         if (frame.number >= last_frame && cpu_at_end == 0) {
             cpu_at_end = cpu_ns();
-            thread_at_end = c3;
+            thread_at_end = c1;
             model::press_key(window::stop_key);
         }
     }
@@ -126,6 +121,7 @@ int main(int argc, char** argv)
         return *status;
     }
     window::install_stop_signals();
+    const window::Choice choice = window::choose_way(options.way);
     std::string error;
     if (!window::open_video(error)) {
         std::fprintf(stderr, "window-pacing: %s\n", error.c_str());
@@ -136,16 +132,20 @@ int main(int argc, char** argv)
     std::string renderer;
     int out_w = 0;
     int out_h = 0;
-    TimedHost host(options);
+    TimedHost host(options, choice);
     host.warm_frames = 70;
     host.last_frame = host.warm_frames +
                       static_cast<uint64_t>(static_cast<double>(seconds) * 1e9 / frame_ns + 0.5);
     model::reset(&host);
     demo_main();
     model::reset(nullptr);
-    if (host.has_window()) {
-        renderer = host.renderer_name();
-        host.output_size(out_w, out_h);
+    if (host.presenter() != nullptr) {
+        renderer = host.presenter()->name();
+        host.presenter()->output_size(out_w, out_h);
+    }
+    if (!host.error().empty()) {
+        std::fprintf(stderr, "window-pacing: %s\n", host.error().c_str());
+        return 1;
     }
     const std::vector<Sample>& s = host.samples;
     if (s.size() < 2) {
@@ -157,15 +157,11 @@ int main(int argc, char** argv)
     const double period = static_cast<double>(s.back().arrived - s.front().arrived) /
                           static_cast<double>(s.back().number - s.front().number);
     std::vector<double> late_ms;
-    std::vector<double> convert_us;
-    std::vector<double> upload_us;
-    std::vector<double> present_us;
+    std::vector<double> cost_us;
     uint64_t late = retraces - s.size();  // retraces never seen
     for (const Sample& x : s) {
         late_ms.push_back(static_cast<double>(x.late) / 1e6);
-        convert_us.push_back(static_cast<double>(x.convert) / 1e3);
-        upload_us.push_back(static_cast<double>(x.upload) / 1e3);
-        present_us.push_back(static_cast<double>(x.present) / 1e3);
+        cost_us.push_back(static_cast<double>(x.cost) / 1e3);
         late += x.late > 2'000'000 ? 1 : 0;
     }
     const double measured_s = static_cast<double>(s.back().arrived - s.front().arrived) / 1e9;
@@ -180,19 +176,15 @@ int main(int argc, char** argv)
                 100.0 * static_cast<double>(late) / static_cast<double>(retraces));
     std::printf("lateness ms: median %.3f, p99 %.3f, max %.3f\n", percentile(late_ms, 50),
                 percentile(late_ms, 99), percentile(late_ms, 100));
-    std::printf(
-        "per frame us: convert %.1f (p99 %.1f), upload %.1f (p99 %.1f), "
-        "present %.1f (p99 %.1f)\n",
-        mean(convert_us), percentile(convert_us, 99), mean(upload_us), percentile(upload_us, 99),
-        mean(present_us), percentile(present_us, 99));
+    std::printf("host per frame us: %.1f (p99 %.1f)\n", mean(cost_us), percentile(cost_us, 99));
     const double share = 1e9 * measured_s / 100.0;  // ns of CPU in 1% of a core
     std::printf("CPU %.1f%% of a core, all threads\n",
                 static_cast<double>(host.cpu_at_end - host.cpu_at_warm) / share);
     const uint64_t thread = host.thread_at_end - host.thread_at_warm;
     std::printf(
-        "main thread %.2f%% of a core: presenting %.2f%%, the rest (machine, demo, "
-        "conversion, upload, events) %.2f%%\n",
-        static_cast<double>(thread) / share, static_cast<double>(host.thread_in_present) / share,
-        static_cast<double>(thread - host.thread_in_present) / share);
+        "main thread %.2f%% of a core: the host's frames %.2f%%, the rest (machine, demo, "
+        "events) %.2f%%\n",
+        static_cast<double>(thread) / share, static_cast<double>(host.thread_in_frames) / share,
+        static_cast<double>(thread - host.thread_in_frames) / share);
     return 0;
 }

@@ -1,13 +1,12 @@
-// The window host's per-frame steps on a real frame of the demo, for each way of presenting:
-//   gpu: the conversion through the palette, the upload into the streaming texture, and the
-//        presentation (pre-scale, fit, present);
-//   cpu: the conversion, which is the palette, the decode and the scaling into the window's
-//        framebuffer in one pass, and the presentation (the update of the picture's rectangle).
-// frame/WAY is the whole of on_frame: what the host does a frame besides running the demo. The
-// frames are two that follow each other in the demo (the CPU way draws only the rows that
-// changed, so showing one frame again and again would cost next to nothing), taken in turns;
-// their pixels are given, as the model gives them in the demo's mode: a view of video memory.
-// Needs a display (Xvfb will do); without one each benchmark reports why.
+// What a frame costs each way of presenting, through the presenters' one interface: present/WAY
+// is the whole of what the host does with a frame besides running the demo (for gpu: the
+// conversion into the texture, the pre-scale, the fit and the present; for cpu: the palette,
+// the decode and the scaling into the window's framebuffer in one pass, and the update of the
+// rows that changed), with the event pump that follows each frame. The frames are two that
+// follow each other in the demo (the CPU way draws only the rows that changed, so showing one
+// frame again and again would cost next to nothing), taken in turns; their pixels are given, as
+// the model gives them in the demo's mode: a view of video memory. Each way has a window of the
+// default size of its own. Needs a display (Xvfb will do); without one each benchmark says why.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -15,6 +14,8 @@
 #include <vector>
 
 #include "host/headless/headless.hpp"
+#include "host/window/display.hpp"
+#include "host/window/presenter.hpp"
 #include "host/window/window_host.hpp"
 
 namespace {
@@ -27,7 +28,7 @@ struct Kept {
 };
 
 // Frames 100 and 101 of the demo, as the headless run displays them.
-const Kept& demo_frame(std::size_t which = 0)
+const Kept& demo_frame(std::size_t which)
 {
     static const std::vector<Kept> kept = [] {
         std::vector<Kept> k(2);
@@ -46,110 +47,85 @@ const Kept& demo_frame(std::size_t which = 0)
     return kept[which % 2];
 }
 
-// One window for each way, made at its first use; null without a display.
-window::WindowHost* shared_host(window::Way way, std::string& error)
+// What the host does with the events that come in: a new size or lost contents make the next
+// frame draw everything.
+void pump(window::Presenter& presenter)
 {
-    static std::string reason;
-    static bool video = window::open_video(reason);
-    static std::unique_ptr<window::WindowHost> hosts[2];
-    std::unique_ptr<window::WindowHost>& host = hosts[way == window::Way::cpu ? 1 : 0];
-    if (video && host == nullptr) {
-        window::Options options;
-        options.way = way;
-        host = std::make_unique<window::WindowHost>(options);
-        host->on_mode_set(0x13);
-        host->convert(demo_frame().frame());
-        host->upload();
-        host->present();
-        host->pump_events();
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                                              event.window.event == SDL_WINDOWEVENT_EXPOSED)) {
+            presenter.invalidate();
+        }
     }
-    error = reason;
-    return host.get();
 }
 
-window::Way way_of(const benchmark::State& state)
-{
-    return state.range(0) == 0 ? window::Way::gpu : window::Way::cpu;
-}
+struct Shown {
+    SDL_Window* window = nullptr;
+    std::unique_ptr<window::Presenter> presenter;
+};
 
-// The host of the benchmark's way, its label set; null (and the benchmark skipped) without one.
-window::WindowHost* host_for(benchmark::State& state)
+// One window and presenter for each way, made at its first use; null with the reason without a
+// display or when the way does not open.
+window::Presenter* shared_presenter(bool cpu, std::string& error)
 {
-    std::string error;
-    window::WindowHost* host = shared_host(way_of(state), error);
-    if (host == nullptr) {
-        state.SkipWithError(("no display: " + error).c_str());
+    static std::string video_error;
+    static const bool video = window::open_video(video_error);
+    static Shown shown[2];
+    static std::string errors[2];
+    Shown& s = shown[cpu ? 1 : 0];
+    if (!video) {
+        error = "no display: " + video_error;
         return nullptr;
     }
-    // Events that came in since (the window exposed: the next frame redraws all of it) are
-    // taken in and dealt with before the measurement, and the last frame shown is frame 101
-    // after frame 100, so that a presentation alone updates what one frame changes.
-    host->pump_events();
-    host->on_frame(demo_frame(0).frame());
-    host->on_frame(demo_frame(1).frame());
-    const window::Layout layout = host->layout();
-    state.SetLabel(std::string(host->renderer_name()) + " " + std::to_string(layout.target.w) +
-                   "x" + std::to_string(layout.target.h));
-    return host;
+    if (s.window == nullptr) {
+        s.window = SDL_CreateWindow(window::title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    3 * window::unit_width, 3 * window::unit_height, 0);
+        window::RendererName renderer;
+        s.presenter = s.window == nullptr ? nullptr
+                      : cpu               ? window::open_cpu_presenter(s.window, errors[1])
+                            : window::open_gpu_presenter(s.window, renderer, errors[0]);
+        if (s.window == nullptr) {
+            errors[cpu ? 1 : 0] = SDL_GetError();
+        }
+    }
+    error = errors[cpu ? 1 : 0];
+    return s.presenter.get();
 }
-
-void BM_convert(benchmark::State& state)
-{
-    window::WindowHost* host = host_for(state);
-    if (host == nullptr) {
-        return;
-    }
-    const model::Frame frames[2] = {demo_frame(0).frame(), demo_frame(1).frame()};
-    std::size_t n = 0;
-    for (auto _ : state) {
-        host->convert(frames[++n % 2]);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(model::frame_pixels));
-}
-BENCHMARK(BM_convert)->ArgName("cpu")->Arg(0)->Arg(1);
-
-void BM_upload(benchmark::State& state)
-{
-    window::WindowHost* host = host_for(state);
-    if (host == nullptr) {
-        return;
-    }
-    for (auto _ : state) {
-        host->upload();
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(model::frame_pixels * 4));
-}
-BENCHMARK(BM_upload)->ArgName("cpu")->Arg(0);
 
 void BM_present(benchmark::State& state)
 {
-    window::WindowHost* host = host_for(state);
-    if (host == nullptr) {
+    std::string error;
+    window::Presenter* presenter = shared_presenter(state.range(0) != 0, error);
+    if (presenter == nullptr) {
+        state.SkipWithError(error.c_str());
         return;
     }
-    for (auto _ : state) {
-        host->present();
-        host->pump_events();
+    // Events that came in since (the window exposed: the next frame redraws all of it) are
+    // taken in before the measurement, and the last frame shown is frame 101 after frame 100,
+    // so that each measured frame changes what one frame of the demo changes.
+    pump(*presenter);
+    for (const std::size_t which : {0, 1}) {
+        if (!presenter->present(demo_frame(which).frame(), error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
     }
-}
-BENCHMARK(BM_present)->ArgName("cpu")->Arg(0)->Arg(1)->UseRealTime();
-
-// All of on_frame, and the event pump that follows each frame's wait.
-void BM_frame(benchmark::State& state)
-{
-    window::WindowHost* host = host_for(state);
-    if (host == nullptr) {
-        return;
-    }
+    const window::Layout layout = presenter->layout();
+    state.SetLabel(presenter->name() + " " + std::to_string(layout.target.w) + "x" +
+                   std::to_string(layout.target.h));
     const model::Frame frames[2] = {demo_frame(0).frame(), demo_frame(1).frame()};
     std::size_t n = 0;
     for (auto _ : state) {
-        host->on_frame(frames[++n % 2]);
-        host->pump_events();
+        if (!presenter->present(frames[n++ % 2], error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        pump(*presenter);
     }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(model::frame_pixels));
 }
-BENCHMARK(BM_frame)->ArgName("cpu")->Arg(0)->Arg(1)->UseRealTime();
+BENCHMARK(BM_present)->ArgName("cpu")->Arg(0)->Arg(1)->UseRealTime();
 
 }  // namespace
 

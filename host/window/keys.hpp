@@ -11,9 +11,14 @@
 
 namespace window {
 
+// The host's own keys are those that people who run PC programs in emulators know; none of them
+// reaches the PC.
 enum class KeyUse : uint8_t {
     ignore,             // modifiers and lock keys alone, and repeats of the host's own keys
     toggle_fullscreen,  // Alt+Enter, F11
+    save_picture,       // Ctrl+F5: the frame on screen as a PNG
+    toggle_pause,       // Alt+Pause: the machine stops and goes on
+    toggle_recording,   // Ctrl+F6, and Ctrl+Alt+F5 where it reaches the window: a video
     press,              // into the keyboard buffer
 };
 

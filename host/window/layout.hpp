@@ -8,10 +8,16 @@
 
 #include <algorithm>
 
+#include "machine/model/pc.hpp"
+
 namespace window {
 
-inline constexpr int source_width = 320;
-inline constexpr int source_height = 200;
+inline constexpr int source_width = model::screen_width;
+inline constexpr int source_height = model::screen_height;
+// The picture at 4:3 with square pixels (320x240): the smallest window, and the step of the
+// default window's size.
+inline constexpr int unit_width = source_width;
+inline constexpr int unit_height = source_width * 3 / 4;
 
 struct Rect {
     int x;
@@ -31,9 +37,12 @@ struct Layout {
     }
 };
 
+// The largest pre-scaled side when nothing smaller limits it.
+inline constexpr int no_texture_limit = 16384;
+
 // The layout for an output of out_w x out_h pixels (the drawable, not window coordinates, so it
 // holds on high-DPI screens). Pre-scale factors never exceed max_texture on either side.
-constexpr Layout fit(int out_w, int out_h, int max_texture = 16384)
+constexpr Layout fit(int out_w, int out_h, int max_texture = no_texture_limit)
 {
     out_w = std::max(out_w, 1);
     out_h = std::max(out_h, 1);
@@ -54,12 +63,12 @@ constexpr Layout fit(int out_w, int out_h, int max_texture = 16384)
     return Layout{t, sx, sy};
 }
 
-// The default window, in window coordinates: the largest whole multiple of 320x240 that takes
+// The default window, in window coordinates: the largest whole multiple of the unit that takes
 // at most three quarters of the usable desktop either way (960x720 on 1280x1024 or 1920x1080,
-// 1280x960 on 2560x1440, 640x480 on 1366x768), at least 320x240.
+// 1280x960 on 2560x1440, 640x480 on 1366x768), at least the unit itself.
 constexpr int default_multiple(int usable_w, int usable_h)
 {
-    return std::max(1, std::min(usable_w * 3 / 4 / 320, usable_h * 3 / 4 / 240));
+    return std::max(1, std::min(usable_w * 3 / 4 / unit_width, usable_h * 3 / 4 / unit_height));
 }
 
 }  // namespace window

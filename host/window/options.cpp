@@ -63,16 +63,30 @@ std::string help_text()
         "                 a GPU); auto, the default, takes gpu unless the renderer would be a\n"
         "                 software rasterizer or none opens. The environment variable\n";
     const std::string tail =
+        std::string() +
         "=WAY does the same; --present overrides it.\n"
         "  --verbose      say on standard error which way was taken, and why\n"
         "  --help         print this help and exit\n"
         "  --version      print the version and exit\n"
         "\n"
-        "Keys: Alt+Enter or F11 toggles fullscreen; Shift, Ctrl, Alt, the Windows keys and the\n"
-        "lock keys alone do nothing; any other key ends the demo, as do closing the window,\n"
-        "Ctrl+C and SIGTERM.\n"
+        "Keys of the window itself, which never reach the PC:\n"
+        "  Alt+Enter, F11   toggle fullscreen\n"
+        "  Ctrl+F5          save the frame on screen as an indexed PNG, as demo-capture --png\n"
+        "                   writes it, into the current folder (" +
+        name +
+        "-NNNN.png)\n"
+        "  Alt+Pause        pause the machine, and go on\n"
+        "  Ctrl+F6          start and stop a lossless recording of every frame, as\n"
+        "                   demo-capture --video writes an .mkv (" +
+        name +
+        "-NNNN.mkv); also\n"
+        "                   Ctrl+Alt+F5 where the X server lets it through\n"
+        "Shift, Ctrl, Alt, the Windows keys and the lock keys alone do nothing; any other key\n"
+        "ends the demo (a paused one goes on to see it), as do closing the window, Ctrl+C and\n"
+        "SIGTERM. Saved files are named on standard error.\n"
         "Exit status: 0 when the demo ends, 1 when no window can be opened (demo-capture runs\n"
-        "the demo without a display), 2 for a bad argument.\n";
+        "the demo without a display) or drawn into, or the banner cannot be written, 2 for a\n"
+        "bad argument.\n";
     return head + "                 " + way_variable + tail;
 }
 

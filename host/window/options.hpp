@@ -16,8 +16,9 @@ enum class Way : uint8_t { automatic, gpu, cpu };
 // Their names on the command line, in the order of Way.
 inline constexpr std::array<const char*, 3> way_names = {"auto", "gpu", "cpu"};
 
-// The program's name, in its messages and usage lines.
+// The program's name, in its messages and usage lines, and the window's title.
 inline constexpr const char* program = DEMO_PROGRAM;
+inline constexpr const char* title = "Vorrendalquiniseth";
 
 // The environment variable that chooses the way when --present does not.
 inline constexpr const char* way_variable = "DEMO_PRESENT";

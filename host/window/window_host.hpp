@@ -1,47 +1,43 @@
 // The window host: runs the software PC in real time and shows it in an SDL2 window.
 //
-// The machine's clock is the system's monotonic clock since the host was made, in dot clocks.
-// A wait sleeps until its deadline (a stop signal ends the sleep early); key presses, window
-// events and stop signals are taken in when a wait ends, so each pass of the demo sees them at
-// its key test. Each retrace's frame is converted, uploaded and presented at once, without
-// waiting for the monitor: a display slower than 70 Hz just shows the newest frame.
+// The machine's clock is the system's monotonic clock since the host was made, in dot clocks,
+// less the time it spent paused. A wait sleeps until its deadline (a stop signal ends the sleep
+// early); key presses, window events and stop signals are taken in when a wait ends, so each
+// pass of the demo sees them at its key test. Each retrace's frame goes to the presenter at
+// once, without waiting for the monitor: a display slower than 70 Hz just shows the newest one.
 //
-// Two ways present a frame (see Way): SDL's renderer, which pre-scales into a texture and fits
-// that to the window on the GPU, and the CPU way, which does the same scaling in one pass from
-// the frame's indices into the window's framebuffer and hands the X server (or compositor) just
-// the rows of the picture that changed.
+// The host owns the window and its size (fullscreen through the window manager, or by sizing
+// the window to the screen itself where none answers); a presenter (presenter.hpp) draws each
+// frame at the window's size of the moment. The host's own keys (keys.hpp) never reach the PC.
+// A failure once the demo runs (the window cannot be drawn into) ends the run as a key does:
+// the demo ends as it always does, and error() says what failed.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include <SDL.h>
 
-#include "host/rgba.hpp"
-#include "host/window/cpu_scale.hpp"
+#include "host/window/display.hpp"
 #include "host/window/layout.hpp"
 #include "host/window/options.hpp"
+#include "host/window/presenter.hpp"
+#include "host/window/recording.hpp"
+#include "host/window/saving.hpp"
 #include "machine/model/pc.hpp"
 
 namespace window {
-
-inline constexpr const char* title = "Vorrendalquiniseth";
 
 // SIGINT and SIGTERM: each asks once for the demo to stop (a second one has the default effect,
 // so a program that no longer answers can still be ended).
 void install_stop_signals();
 
-// Starts SDL's video. False, with SDL's reason, when there is no display to open a window on.
-bool open_video(std::string& error);
-
-// The one line for standard error when no window can be opened, with how to run without one.
-std::string no_display_message(const std::string& reason);
-
 class WindowHost : public model::Host {
 public:
-    // Uses the options' fullscreen, way and verbose; the window opens at the first mode set.
-    explicit WindowHost(const Options& options = {});
+    // Uses the options' fullscreen, way and verbose, and the way as far as `choice` settled it
+    // (choose_way); the window opens at the first mode set.
+    explicit WindowHost(const Options& options = {}, Choice choice = {});
     ~WindowHost() override;
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
@@ -52,74 +48,73 @@ public:
     void on_mode_set(uint8_t mode) override;
     void on_console(const char* text, std::size_t length) override;
 
-    // The steps of on_frame, public so that measurements can time them one by one.
-    //   gpu: convert the indices through the palette into RGBA pixels, upload them into the
-    //        streaming texture, present: pre-scale, fit, letterbox, present.
-    //   cpu: convert the indices through the palette and scale them into the framebuffer in one
-    //        pass, the rows that changed since the last frame only; upload does nothing;
-    //        present: the update of those rows (all of the window when its size changed).
-    void convert(const model::Frame& frame);
-    void upload();
-    void present();
-
     // Takes in pending events and stop signals.
     void pump_events();
 
+    // Ends a recording under way, saying where it went (the run's end calls it).
+    void finish();
+
     bool has_window() const { return window_ != nullptr; }
     SDL_Window* sdl_window() const { return window_; }
+    // Null before the window opens and after a failure.
+    Presenter* presenter() const { return presenter_.get(); }
     // The way taken (gpu or cpu, once the window is open) and why, in a few words.
     Way way() const { return way_; }
     const std::string& why() const { return why_; }
-    // The renderer's name, or "framebuffer" for the CPU way.
-    const char* renderer_name() const;
-    // The size of the drawable in pixels (the framebuffer's for the CPU way).
-    void output_size(int& width, int& height) const;
-    Layout layout() const;
+    bool paused() const { return paused_; }
 
-    // Nanoseconds of the monotonic clock at the machine's time 0.
+    // What failed and ended the run early, in words; empty when nothing did.
+    const std::string& error() const { return error_; }
+    // Why the demo's console output did not reach standard output; empty when it did.
+    const std::string& console_error() const { return console_error_; }
+
+    // Nanoseconds of the monotonic clock at the machine's time 0, when nothing was paused.
     uint64_t origin_ns() const { return origin_ns_; }
 
+protected:
+    // The presenter for the window just opened, as the way says (sets way() and why()); null
+    // with what failed.
+    virtual std::unique_ptr<Presenter> open_presenter(std::string& error);
+
 private:
-    Layout layout_for(int out_w, int out_h) const;
-    void create_window();
-    SDL_Window* open_window(bool hidden);
-    bool choose_renderer();
-    void convert_cpu(const model::Frame& frame);
-    void present_cpu();
-    void create_textures();
-    void destroy_textures();
-    void toggle_fullscreen();
+    bool create_window();
+    SDL_Window* open_window();
+    void handle(const SDL_Event& event);
+    void handle_key(const SDL_KeyboardEvent& key);
+    void set_fullscreen(bool on);
+    void set_paused(bool on);
+    void wait_while_paused();
+    void save_picture();
+    void toggle_recording();
+    void show_title();
+    void redraw();
+    bool draws() const;
+    void press(uint16_t code);
     void take_signals();
     void request_stop();
-    [[noreturn]] void fail(const char* what);
+    void fail(const std::string& what);
 
     uint64_t origin_ns_;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_RendererInfo renderer_info_{};
-    SDL_Texture* frame_texture_ = nullptr;   // 320x200, nearest
-    SDL_Texture* scaled_texture_ = nullptr;  // the whole-number pre-scale, linear
-    int scaled_w_ = 0;
-    int scaled_h_ = 0;
-    bool fullscreen_ = false;
+    std::unique_ptr<Presenter> presenter_;
     bool verbose_ = false;
     bool stop_requested_ = false;
     Way way_;
     std::string why_;
-    // gpu: the frame in RGBA
-    rgba::Table table_{};
-    std::vector<uint32_t> pixels_;
-    // cpu: the framebuffer as last drawn, and whether it needs its bars and a full update
-    CpuScaler scaler_;
-    Palette palette_{};
-    PixelFormat format_{};
-    SDL_Surface* surface_ = nullptr;
-    SDL_Surface* staging_ = nullptr;  // 32-bit pixels when the framebuffer has another format
-    int surface_w_ = 0;
-    int surface_h_ = 0;
-    bool drawn_ = false;
-    bool whole_ = true;
-    SDL_Rect changed_{};  // the rows of the picture that the last conversion drew
+    std::string error_;
+    std::string console_error_;
+    // Fullscreen, and how: by SDL through the window manager, or by the host's own sizing of
+    // the window (the windowed place kept to go back to).
+    bool fullscreen_ = false;
+    bool sized_by_host_ = false;
+    SDL_Rect windowed_{};
+    // Paused: the machine's clock stands at paused_at_ns_.
+    bool paused_ = false;
+    uint64_t paused_at_ns_ = 0;
+    // The frame on screen, for a picture, the start of a recording and a redraw while paused.
+    KeptFrame shown_;
+    bool redraw_ = false;
+    Recording recording_;
 };
 
 // Monotonic clock, nanoseconds.

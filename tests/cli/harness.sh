@@ -21,7 +21,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/../../scripts/skip.sh"
 
 # The line the demo prints when it ends.
-banner="Vorrendalquiniseth - by Tovrelinde"
+banner=$(<"$here/../data/banner.txt")
 
 program=${1:+$(realpath "$1")}
 work=$(mktemp -d)

@@ -20,7 +20,7 @@ expected=(bin/demo-capture bin/demo-soak
   share/doc/$name/LICENSE share/doc/$name/README.md
   share/doc/$name/docs/demo.gif share/doc/$name/docs/inspector.png
   share/man/man1/demo-capture.1 share/man/man1/demo-soak.1)
-[ "$window" = 1 ] && expected+=(bin/$name share/man/man6/$name.6)
+[ "$window" = 1 ] && expected+=(bin/$name bin/$name-record share/man/man6/$name.6)
 [ "$dos" = 1 ] && expected+=(share/$name/DEMO.COM)
 if [ -d "$web" ]; then
   for file in "$web"/*; do expected+=("share/$name/web/$(basename "$file")"); done

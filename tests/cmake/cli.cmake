@@ -6,6 +6,12 @@ add_test(NAME capture_outputs
 add_test(NAME soak_arguments
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/cli/soak_args.sh $<TARGET_FILE:demo-soak> ${PROJECT_VERSION})
 
+# Every program with closed or full standard descriptors (the window program's run with a
+# display is among the window cases).
+add_test(NAME standard_descriptors
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/cli/descriptors.sh $<TARGET_FILE:demo-capture>
+          $<TARGET_FILE:demo-soak> $<$<TARGET_EXISTS:window_program>:$<TARGET_FILE:window_program>>)
+
 # Each manual against its program's --help (the window program's names its keys too).
 foreach(tool demo-capture demo-soak)
   add_test(NAME ${tool}_manual

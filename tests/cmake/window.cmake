@@ -9,26 +9,37 @@ endif()
 
 set(window_dir ${CMAKE_CURRENT_SOURCE_DIR}/window)
 
-add_executable(window_unit_tests ${window_dir}/window_unit_test.cpp)
-target_link_libraries(window_unit_tests PRIVATE host_window GTest::gtest GTest::gtest_main)
-gtest_discover_tests(window_unit_tests DISCOVERY_TIMEOUT 60)
+# The window's own arithmetic, and the host running the demo on SDL's dummy video driver. A host
+# case that takes more than a minute has hung.
+test_program(window_unit_tests window/window_unit_test.cpp window/window_host_test.cpp
+  LIBRARIES host_window demo_core TIMEOUT 60)
 
 add_executable(window-frame-match ${window_dir}/frame_match.cpp)
 target_link_libraries(window-frame-match PRIVATE host_headless frame_io)
 
+# What the host keys saved, against the headless frames.
+add_executable(window-saved-match ${window_dir}/saved_match.cpp)
+target_link_libraries(window-saved-match PRIVATE host_headless frame_io video_file PkgConfig::LIBAV)
+target_include_directories(window-saved-match PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+
+# X clients of the tests' own: a window manager's close request, and waits on the X server's
+# events. Without Xlib (or XDamage) the cases that need them skip.
 find_package(X11 QUIET)
-set(window_close "")
 if(X11_FOUND)
   add_executable(window-close ${window_dir}/close_window.cpp)
   target_link_libraries(window-close PRIVATE X11::X11)
-  set(window_close $<TARGET_FILE:window-close>)
+  if(X11_Xdamage_FOUND)
+    add_executable(window-wait ${window_dir}/wait_window.cpp)
+    target_link_libraries(window-wait PRIVATE X11::X11 X11::Xdamage)
+  endif()
 endif()
 
-# End to end under Xvfb; a case skips (exit 77) when Xvfb, xdotool or xwd is missing. The cases
-# with a window run once for each way of presenting.
-set(window_cases "no_display" "choice")
+# End to end under Xvfb; a case skips (exit 77) when Xvfb, xdotool, xwd or a tool above is
+# missing. The cases with a window run once for each way of presenting.
+set(window_cases "no_display" "choice" "descriptors")
 foreach(way gpu cpu)
-  foreach(window_case picture picture16 fullscreen keys close sigterm sigint server_killed)
+  foreach(window_case picture picture16 fullscreen fullscreen_nowm keys host_keys close sigterm
+                      sigint server_killed)
     list(APPEND window_cases "${window_case}:${way}")
   endforeach()
 endforeach()
@@ -51,10 +62,9 @@ foreach(entry ${window_cases})
   endif()
   add_test(NAME ${name}
     COMMAND ${window_dir}/window_test.sh ${window_case}
-            $<TARGET_FILE:window_program> $<TARGET_FILE:window-frame-match> ${window_close})
+            $<TARGET_FILE:window_program> $<TARGET_FILE_DIR:window-frame-match>)
   set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
                        ENVIRONMENT "${environment}")
 endforeach()
-
 add_test(NAME window_arguments
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/cli/window_args.sh $<TARGET_FILE:window_program> ${PROJECT_VERSION})

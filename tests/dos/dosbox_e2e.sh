@@ -27,7 +27,7 @@ for tool in dosbox Xvfb xdotool; do
 done
 [ -x "$check" ] || fail "no frame checker at $check"
 
-banner='Vorrendalquiniseth - by Tovrelinde'
+banner=$(<"$(dirname "$0")/../data/banner.txt")
 captures_wanted=3
 started=$SECONDS
 

@@ -23,6 +23,7 @@ each guest instruction takes 2^shift ns of virtual time (default 8).
 import ctypes
 import json
 import os
+import pathlib
 import select
 import shutil
 import signal
@@ -33,7 +34,7 @@ import sys
 import tempfile
 import time
 
-BANNER = b"Vorrendalquiniseth - by Tovrelinde"
+BANNER = (pathlib.Path(__file__).resolve().parent.parent / "data" / "banner.txt").read_bytes().rstrip(b"\n")
 STARTED = b"loader: DEMO.COM started\n"
 EXIT_LINE = b"exit status 00, key waiting\n"
 TICKS_APART = 3  # about 165 ms of guest time, 11 or 12 of the demo's passes

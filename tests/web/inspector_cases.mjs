@@ -294,7 +294,7 @@ export default function inspectorCases({ page, open, check, captures }) {
       await page.focus('#stage');
       await page.keyboard.press('x');
       await page.waitForFunction(() => window.demo.state() === 'ended');
-      check(/Vorrendalquiniseth/.test(await page.evaluate(() => window.demo.text())),
+      check((await page.evaluate(() => window.demo.text())).includes(captures.banner),
         'no banner on the end screen');
     },
 
@@ -441,7 +441,7 @@ export default function inspectorCases({ page, open, check, captures }) {
         return { text: pre.textContent, font: parseFloat(style.fontSize), hidden: pre.hidden,
           fits: pre.scrollWidth <= pre.clientWidth + 1 };
       });
-      check(!screen.hidden && /Vorrendalquiniseth - by Tovrelinde/.test(screen.text), 'no text screen');
+      check(!screen.hidden && screen.text.includes(captures.banner), 'no text screen');
       check(screen.font >= 10 && screen.fits, `the text screen: ${screen.font}px, fits ${screen.fits}`);
       // The page's own end screen stays readable beside the panel: 80 columns at 10 px or more.
       const pageFont = await page.evaluate(() =>

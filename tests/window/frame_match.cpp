@@ -4,8 +4,9 @@
 // the centre of each of its 320x200 scaled source pixels must be that pixel's palette colour
 // (6-bit levels widened as (v << 2) | (v >> 4)), within the tolerance that the final linear fit
 // allows, in one of the displayed frames 1 to N-1 (frame 0 is the black start-up frame).
-//   window-frame-match SHOT.xwd [--frames N] [--tolerance T]
-// Prints "frame K" and exits 0 on a match; otherwise says why, writes SHOT.samples.png and
+//   window-frame-match SHOT.xwd [--frames N] [--tolerance T] [--save SHOT.png]
+// (--save also writes the screenshot as a PNG, to look at.) Prints "frame K" and exits 0 on a
+// match; otherwise says why, writes SHOT.samples.png and
 // SHOT.closest.png (the samples and the nearest frame), and exits 1. Exit 2: bad arguments or
 // an unreadable screenshot.
 #include <algorithm>
@@ -161,6 +162,7 @@ bool parse_int(const char* text, int low, int high, int& value)
 int main(int argc, char** argv)
 {
     std::string shot_path;
+    std::string save_path;
     int frames = static_cast<int>(headless::cycle_frames);
     int tolerance = 1;
     for (int i = 1; i < argc; ++i) {
@@ -171,21 +173,29 @@ int main(int argc, char** argv)
         } else if (arg == "--tolerance" &&
                    parse_int(i + 1 < argc ? argv[i + 1] : nullptr, 0, 255, tolerance)) {
             ++i;
+        } else if (arg == "--save" && i + 1 < argc && argv[i + 1][0] != '\0') {
+            save_path = argv[++i];
         } else if (shot_path.empty() && !arg.empty() && arg[0] != '-') {
             shot_path = arg;
         } else {
-            std::fprintf(stderr,
-                         "usage: window-frame-match SHOT.xwd [--frames N] [--tolerance T]\n");
-            return 2;
+            shot_path.clear();
+            break;
         }
     }
     if (shot_path.empty()) {
-        std::fprintf(stderr, "usage: window-frame-match SHOT.xwd [--frames N] [--tolerance T]\n");
+        std::fprintf(stderr,
+                     "usage: window-frame-match SHOT.xwd [--frames N] [--tolerance T] "
+                     "[--save SHOT.png]\n");
         return 2;
     }
     Image shot;
     std::string error;
     if (!read_xwd(shot_path, shot, error)) {
+        std::fprintf(stderr, "window-frame-match: %s\n", error.c_str());
+        return 2;
+    }
+    if (!save_path.empty() &&
+        !frame_io::write_rgb_png(save_path, shot.width, shot.height, shot.rgb, error)) {
         std::fprintf(stderr, "window-frame-match: %s\n", error.c_str());
         return 2;
     }

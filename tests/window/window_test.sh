@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
 # The window program end to end, each case on a virtual X server of its own.
-#   window_test.sh CASE DEMO FRAME_MATCH [WINDOW_CLOSE]
-# CASE: no_display, choice, picture, picture16, fullscreen, keys, close, sigterm, sigint, server_killed.
-# The way the demo presents is DEMO_PRESENT's, as the caller sets it (CTest runs each case with
-# gpu and with cpu); the case choice checks the automatic choice itself. DEMO is the window program,
-# FRAME_MATCH the screenshot comparer, WINDOW_CLOSE the close-request sender (for case close).
+#   window_test.sh CASE DEMO TOOLS
+# CASE: no_display, choice, descriptors, picture, picture16, fullscreen, fullscreen_nowm, keys,
+# host_keys, close, sigterm, sigint, server_killed. The way the demo presents is DEMO_PRESENT's,
+# as the caller sets it (CTest runs each case with gpu and with cpu); the case choice checks the
+# automatic choice itself. DEMO is the window program; TOOLS the folder of the test tools:
+# window-wait (waits on the X server's events: a window, its size, its title, a frame drawn),
+# window-frame-match (a screenshot against the headless frames), window-saved-match (what the
+# host keys saved, against them) and window-close (a window manager's close request).
 # Exit 0: passed; 1: failed; 77: skipped (a tool it needs is missing; 1 under CI). Leaves no
-# process behind; a failed comparison keeps its screenshot and samples in window-failures/ beside
-# FRAME_MATCH.
+# process behind; a failed comparison keeps its screenshot and samples in window-failures/ under
+# TOOLS.
 set -u
 case_name=$1
 demo=$2
-match=$3
-close_tool=${4:-}
-banner='Vorrendalquiniseth - by Tovrelinde'
+tools=$3
+match=$tools/window-frame-match
+saved_match=$tools/window-saved-match
+wait_tool=$tools/window-wait
+close_tool=$tools/window-close
+title=Vorrendalquiniseth
+banner=$(<"$(dirname "$0")/../data/banner.txt")
 
 # shellcheck source=../../scripts/xvfb.sh
 . "$(dirname "$0")/../../scripts/xvfb.sh"
@@ -38,7 +45,7 @@ fail() {
   echo "FAIL $case_name: $*"
   if ls "$work"/*.xwd* >/dev/null 2>&1; then
     local keep
-    keep=$(dirname "$match")/window-failures/$case_name
+    keep=$tools/window-failures/$case_name
     mkdir -p "$keep" && cp "$work"/*.xwd* "$keep"/ && echo "screenshots and samples kept in $keep"
   fi
   for f in out err; do
@@ -54,6 +61,8 @@ start_xvfb() {  # start_xvfb [DEPTH]
   need Xvfb "apt-get install xvfb"
   need xdotool "apt-get install xdotool"
   need xwd "apt-get install x11-apps"
+  [ -x "$wait_tool" ] ||
+    skip "window-wait was not built (no Xlib or XDamage headers: apt-get install libx11-dev libxdamage-dev)"
   xvfb_start "1280x1024x${1:-24}" "$work" || fail "no virtual X server"
 }
 
@@ -71,17 +80,43 @@ start_wm() {
   fail "openbox did not take the screen within 10 s"
 }
 
-# Starts the demo; with job control on, so that a SIGINT reaches it as it would from a terminal.
+# Starts the demo in $work/run (where the host keys save); with job control on, so that a SIGINT
+# reaches it as it would from a terminal. Standard output and error go to $work/out and err
+# unless the caller redirects them itself (start_demo_with REDIRECTION...).
 start_demo() {
+  mkdir -p "$work/run"
   set -m
-  "$demo" "$@" >"$work/out" 2>"$work/err" &
+  (cd "$work/run" && exec "$demo" "$@") >"$work/out" 2>"$work/err" &
   demo_pid=$!
   set +m
 }
 
 wait_window() {
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vorrendalquiniseth$' | head -n 1)
-  [ -n "$window" ] || fail "no window titled Vorrendalquiniseth within 20 s"
+  window=$("$wait_tool" window "$title" 2>"$work/wait") ||
+    fail "no window titled $title: $(cat "$work/wait")"
+}
+
+# The title reaches TEXT (after `what`).
+await_title() {
+  "$wait_tool" title "$window" "$1" 2>"$work/wait" || fail "after $2: $(cat "$work/wait")"
+}
+
+# The window reaches the size WxH (after `what`).
+await_geometry() {
+  "$wait_tool" size "$window" "$1" 2>"$work/wait" || fail "after $2: $(cat "$work/wait")"
+}
+
+geometry() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
+
+# A line of standard error matching PATTERN within 10 s of `what`; the line goes to $line.
+await_line() {
+  for _ in $(seq 200); do
+    line=$(grep -E -e "$1" "$work/err" | tail -n 1)
+    [ -n "$line" ] && return
+    kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended before saying /$1/ after $2"
+    sleep 0.05
+  done
+  fail "standard error does not say /$1/ within 10 s of $2"
 }
 
 # The demo must be running still after `seconds`.
@@ -92,9 +127,9 @@ still_running() {
 
 # The demo ends within 10 s of `what`; its exit status goes to $status.
 await_exit() {
-  for _ in $(seq 100); do
+  for _ in $(seq 200); do
     kill -0 "$demo_pid" 2>/dev/null || break
-    sleep 0.1
+    sleep 0.05
   done
   kill -0 "$demo_pid" 2>/dev/null && fail "the demo did not end within 10 s after $1"
   wait "$demo_pid"
@@ -110,8 +145,8 @@ ends_cleanly() {
   cmp -s "$work/want" "$work/out" || fail "standard output after $1 is not the banner line"
 }
 
-# A screenshot of the window matches a displayed frame at the window's size. (A slow machine may
-# not have presented at the new size yet: a few more tries, a moment apart.)
+# A screenshot of the window matches a displayed frame at the window's size. A frame drawn at
+# the new size may not have come yet: each retry waits for the next one the demo draws.
 picture_matches() {
   local shot=$work/shot.xwd
   for _ in $(seq 15); do
@@ -121,7 +156,7 @@ picture_matches() {
       echo "$1: $(cat "$work/match")"
       return
     fi
-    sleep 0.2
+    "$wait_tool" drawn "$window" 2>"$work/wait" || fail "$1: $(cat "$work/wait")"
   done
   fail "$1: $(cat "$work/match")"
 }
@@ -129,15 +164,24 @@ picture_matches() {
 # Further arguments of the screenshot comparer.
 match_args=()
 
-geometry() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
-
-# The window reaches the size WANT within 5 s of `what`.
-await_geometry() {
-  for _ in $(seq 50); do
-    [ "$(geometry)" = "$1" ] && return
-    sleep 0.1
-  done
-  fail "the window is $(geometry) after $2, want $1"
+# Fullscreen and back, for the cases with and without a window manager: the window covers the
+# screen (bars left and right), then is the default window again, where it was.
+fullscreen_round() {
+  start_demo --fullscreen
+  wait_window
+  await_geometry 1280x1024 "starting with --fullscreen"
+  picture_matches "fullscreen $(geometry)"
+  xdotool windowfocus --sync "$window" key F11
+  await_geometry 960x720 "F11"
+  picture_matches "after F11 $(geometry)"
+  xdotool key alt+Return
+  await_geometry 1280x1024 "Alt+Enter"
+  picture_matches "after Alt+Enter $(geometry)"
+  xdotool key F11
+  await_geometry 960x720 "F11 again"
+  picture_matches "after F11 again $(geometry)"
+  xdotool key Escape
+  ends_cleanly "Escape"
 }
 
 case $case_name in
@@ -205,6 +249,48 @@ choice)
   run_choice "$cpu \(SDL.s renderer would be its software renderer\)$" SDL_RENDER_DRIVER=software -- --verbose
   run_choice "$gpu \(asked for; SDL.s opengl" DEMO_PRESENT=gpu -- --verbose
   run_choice "$cpu \(asked for\)" DEMO_PRESENT=gpu -- --verbose --present cpu
+  # The automatic way that takes the CPU has not loaded the renderer it asked about: one thread.
+  start_demo --present auto
+  wait_window
+  threads=$(awk '/^Threads:/ { print $2 }' "/proc/$demo_pid/status")
+  [ "$threads" = 1 ] || fail "the automatic way runs $threads threads, want 1"
+  xdotool windowfocus --sync "$window" key Escape
+  ends_cleanly "Escape (--present auto)"
+  ;;
+descriptors)
+  # A closed or full standard output: the banner cannot be written, which is said in one line,
+  # status 1, and the window's X connection never lands on descriptor 1 (where the banner
+  # would go into it and the program hang). A closed standard error: all as usual.
+  start_xvfb
+  for redirect in closed full; do
+    mkdir -p "$work/run"
+    set -m
+    if [ "$redirect" = closed ]; then
+      (cd "$work/run" && exec "$demo" >&-) 2>"$work/err" &
+    else
+      (cd "$work/run" && exec "$demo" >/dev/full) 2>"$work/err" &
+    fi
+    demo_pid=$!
+    set +m
+    wait_window
+    xdotool windowfocus --sync "$window" key space
+    await_exit "a key press, standard output $redirect"
+    [ "$status" -eq 1 ] || fail "exit status $status with standard output $redirect, want 1"
+    want='^vorrendalquiniseth: cannot write the banner to standard output: it is closed$'
+    [ "$redirect" = full ] && want='^vorrendalquiniseth: cannot write the banner to standard output: No space left on device$'
+    [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q -E "$want" "$work/err" ||
+      fail "standard error with standard output $redirect is not /$want/: $(cat "$work/err")"
+    echo "standard output $redirect: $(cat "$work/err")"
+  done
+  set -m
+  (cd "$work/run" && exec "$demo" 2>&-) >"$work/out" &
+  demo_pid=$!
+  set +m
+  : >"$work/err"
+  wait_window
+  xdotool windowfocus --sync "$window" key space
+  ends_cleanly "a key press, standard error closed"
+  echo "standard error closed: the banner and status 0"
   ;;
 picture16)
   # A screen of 16 bits a pixel: the picture still fits and matches, within the 5 and 6 bits
@@ -223,19 +309,15 @@ picture16)
   ends_cleanly "a key press"
   ;;
 fullscreen)
-  # --fullscreen: the window covers the screen from the start, with bars left and right; F11
-  # brings it back to the default window.
+  # With a window manager, which carries out SDL's fullscreen request.
   start_xvfb
   start_wm
-  start_demo --fullscreen
-  wait_window
-  await_geometry 1280x1024 "starting with --fullscreen"
-  picture_matches "fullscreen $(geometry)"
-  xdotool windowfocus --sync "$window" key F11
-  await_geometry 960x720 "F11"
-  picture_matches "after F11 $(geometry)"
-  xdotool key Escape
-  ends_cleanly "Escape"
+  fullscreen_round
+  ;;
+fullscreen_nowm)
+  # Without one (a bare X server, a kiosk): the host sizes the window to the screen itself.
+  start_xvfb
+  fullscreen_round
   ;;
 keys)
   start_xvfb
@@ -256,8 +338,101 @@ keys)
   xdotool key KP_Enter
   ends_cleanly "the keypad's Enter"
   ;;
+host_keys)
+  # Ctrl+F5 saves the frame on screen, Alt+Pause pauses (the title says so, the picture and the
+  # machine's clock stand still), Ctrl+F6 records every frame from the one on screen; none of
+  # them reaches the PC, and a key for the PC ends even a paused demo.
+  start_xvfb
+  start_demo
+  wait_window
+  picture_matches "the first picture"  # not the black start-up frame
+  xdotool windowfocus --sync "$window" key ctrl+F5
+  await_line 'frame [0-9]+ saved as ' "Ctrl+F5"
+  png=${line##* saved as }
+  [ "$(dirname "$png")" = "$work/run" ] || fail "the picture went to $png, not the current folder"
+  "$saved_match" "$png" >"$work/match" || fail "Ctrl+F5's picture: $(cat "$work/match")"
+  grep -q -x 'frame 0' "$work/match" && fail "Ctrl+F5 saved the black start-up frame"
+  echo "Ctrl+F5: $line: $(cat "$work/match")"
+  xdotool key alt+Pause
+  await_title "$title (paused)" "Alt+Pause"
+  xwd -silent -id "$window" >"$work/paused1.xwd"
+  sleep 0.5
+  xwd -silent -id "$window" >"$work/paused2.xwd"
+  cmp -s "$work/paused1.xwd" "$work/paused2.xwd" || fail "the picture changed while paused"
+  # Started while paused, the recording's first frame is the one on screen: the picture that
+  # Ctrl+F5 saves next.
+  xdotool key ctrl+F6
+  await_line 'recording from frame [0-9]+ into ' "Ctrl+F6"
+  paused_frame=$(sed -E 's/.*recording from frame ([0-9]+) .*/\1/' <<<"$line")
+  xdotool key ctrl+F5
+  await_line "frame $paused_frame saved as .*-0002.png" "Ctrl+F5 while paused"
+  paused_png=${line##* saved as }
+  "$saved_match" "$paused_png" >"$work/match" || fail "the paused picture: $(cat "$work/match")"
+  paused_place=$(sed -E 's/frame //' "$work/match")
+  xdotool key alt+Pause
+  await_title "$title (recording)" "Alt+Pause again"
+  # The machine's clock stood still: the frames go on from the paused one, not from half a
+  # second (35 frames) later.
+  xdotool key ctrl+F5
+  await_line 'frame [0-9]+ saved as .*-0003.png' "Ctrl+F5 after the pause"
+  resumed_frame=$(sed -E 's/.*frame ([0-9]+) saved.*/\1/' <<<"$line")
+  [ $((resumed_frame - paused_frame)) -lt 35 ] ||
+    fail "frame $resumed_frame came $((resumed_frame - paused_frame)) frames after the paused frame $paused_frame"
+  "$wait_tool" drawn "$window" 2>"$work/wait" || fail "nothing drawn after the pause: $(cat "$work/wait")"
+  xdotool key ctrl+F6
+  await_line '[0-9]+ frames recorded in ' "Ctrl+F6 again"
+  frames=${line%% frames recorded*}
+  frames=${frames##* }
+  mkv=${line##* recorded in }
+  "$saved_match" "$mkv" "$frames" >"$work/match" || fail "the recording: $(cat "$work/match")"
+  grep -q "from frame $paused_place\$" "$work/match" ||
+    fail "the recording does not start with the paused frame $paused_place: $(cat "$work/match")"
+  echo "Ctrl+F6: $line: $(cat "$work/match")"
+  await_title "$title" "the end of the recording"
+  # (Ctrl+Alt+F5 records too where it reaches the window; the X server, Xvfb too, takes it for
+  # switching to console 5.)
+  xdotool key ctrl+F6
+  await_line 'recording from frame [0-9]+ into .*-0002.mkv' "Ctrl+F6 a second time"
+  xdotool key alt+Pause
+  await_title "$title (paused, recording)" "Alt+Pause while recording"
+  # A key for the PC while paused: the machine goes on, the demo ends, the recording with it.
+  xdotool key space
+  ends_cleanly "a key press while paused"
+  grep -q -E '[0-9]+ frames recorded in .*-0002.mkv' "$work/err" ||
+    fail "the recording was not ended with the demo: $(cat "$work/err")"
+  ls -A "$work/run" | grep -v -E '^vorrendalquiniseth-000[1-3]\.png$|^vorrendalquiniseth-000[12]\.mkv$' |
+    grep -q . && fail "files left beside the saved ones: $(ls -A "$work/run")"
+  # Ctrl+C at the terminal (SIGINT to the demo's process group) ends the demo and keeps the
+  # recording: the recorder does not get it.
+  start_demo
+  wait_window
+  xdotool windowfocus --sync "$window" key ctrl+F6
+  await_line 'recording from frame [0-9]+ into .*-0003.mkv' "Ctrl+F6 before Ctrl+C"
+  "$wait_tool" drawn "$window" 2>"$work/wait" || fail "nothing drawn while recording: $(cat "$work/wait")"
+  kill -INT -- "-$demo_pid"
+  ends_cleanly "Ctrl+C while recording"
+  grep -q -E '[0-9]+ frames recorded in .*-0003.mkv' "$work/err" ||
+    fail "the recording did not outlast Ctrl+C: $(cat "$work/err")"
+  line=$(grep -E 'frames recorded in .*-0003.mkv' "$work/err")
+  frames=${line%% frames recorded*}
+  frames=${frames##* }
+  "$saved_match" "${line##* recorded in }" "$frames" >"$work/match" ||
+    fail "the recording ended by Ctrl+C: $(cat "$work/match")"
+  echo "Ctrl+C while recording: $line: $(cat "$work/match")"
+  # Where nothing can be written, the keys say why, and the demo goes on.
+  start_demo
+  wait_window
+  rm -rf "$work/run"
+  xdotool windowfocus --sync "$window" key ctrl+F5
+  await_line "cannot write .*vorrendalquiniseth-0001.png: No such file" "Ctrl+F5 in a folder removed"
+  xdotool key ctrl+F6
+  await_line "cannot write .*vorrendalquiniseth-0001.mkv: No such file" "Ctrl+F6 in a folder removed"
+  echo "in a removed folder: $line"
+  xdotool key space
+  ends_cleanly "a key press"
+  ;;
 close)
-  [ -n "$close_tool" ] && [ -x "$close_tool" ] ||
+  [ -x "$close_tool" ] ||
     skip "window-close was not built (no Xlib headers: apt-get install libx11-dev)"
   start_xvfb
   start_demo

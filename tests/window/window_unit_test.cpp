@@ -128,6 +128,39 @@ TEST(WindowLayout, DefaultWindowTakesAtMostThreeQuartersOfTheDesktop)
     }
 }
 
+// The DAC's 6-bit levels widened to 8 bits, (v << 2) | (v >> 4), and put where the framebuffer
+// keeps each channel, with its opaque bits: figures worked out by hand.
+TEST(WindowCpuScale, PaletteWidensTheLevelsIntoTheFramebuffersPlaces)
+{
+    model::DacEntry dac[256] = {};
+    dac[1] = model::DacEntry{63, 63, 63};
+    dac[2] = model::DacEntry{63, 32, 1};
+    dac[3] = model::DacEntry{1, 2, 3};
+    dac[255] = model::DacEntry{16, 47, 62};
+    struct Case {
+        const char* what;
+        window::PixelFormat format;
+        uint32_t want[5];  // entries 0, 1, 2, 3 and 255
+    };
+    const Case cases[] = {
+        {"RGBA32 on a little-endian machine",
+         {0, 8, 16, 0xFF000000u},
+         {0xFF000000u, 0xFFFFFFFFu, 0xFF0482FFu, 0xFF0C0804u, 0xFFFBBE41u}},
+        {"XRGB8888, the usual X framebuffer",
+         {16, 8, 0, 0},
+         {0, 0xFFFFFFu, 0xFF8204u, 0x04080Cu, 0x41BEFBu}},
+        {"BGRX", {8, 16, 24, 0}, {0, 0xFFFFFF00u, 0x0482FF00u, 0x0C080400u, 0xFBBE4100u}},
+    };
+    for (const Case& c : cases) {
+        window::Palette palette;
+        window::make_palette(dac, c.format, palette);
+        const int entries[5] = {0, 1, 2, 3, 255};
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(palette[entries[i]], c.want[i]) << c.what << ", entry " << entries[i];
+        }
+    }
+}
+
 // The CPU's picture against the two passes it stands for, computed the plain way: a nearest
 // pre-scale by whole numbers into an image of its own, then a bilinear sample of that image at
 // each output pixel's centre, with texel centres at half pixels and the edges clamped.
@@ -149,9 +182,6 @@ TEST(WindowCpuScale, MatchesNearestPrescaleThenLinearFit)
     const window::PixelFormat format{0, 8, 16, 0xFF000000u};
     window::Palette palette;
     window::make_palette(dac, format, palette);
-    EXPECT_EQ(palette[0], 0xFF000000u | rgba::widen6(dac[0].r) |
-                              uint32_t{rgba::widen6(dac[0].g)} << 8 |
-                              uint32_t{rgba::widen6(dac[0].b)} << 16);
 
     const int sizes[][2] = {{960, 720}, {1600, 1200}, {1000, 500}, {700, 900}, {1920, 1080},
                             {641, 401}, {320, 240},   {100, 50},   {3, 2},     {1283, 961}};
@@ -431,6 +461,24 @@ TEST(WindowKeys, HostKeysToggleOnceAndModifiersAloneDoNothing)
         {SDL_SCANCODE_KP_ENTER, KMOD_NONE, false, window::KeyUse::press},
         {SDL_SCANCODE_F12, KMOD_NONE, false, window::KeyUse::press},          // F11's neighbour
         {SDL_SCANCODE_APPLICATION, KMOD_NONE, false, window::KeyUse::press},  // the menu key
+        // The picture, the pause and the recording, with either hand's modifier; a held key
+        // acts once; without its modifier each key is the PC's.
+        {SDL_SCANCODE_F5, KMOD_LCTRL, false, window::KeyUse::save_picture},
+        {SDL_SCANCODE_F5, KMOD_RCTRL | KMOD_LSHIFT, false, window::KeyUse::save_picture},
+        {SDL_SCANCODE_F5, KMOD_LCTRL, true, window::KeyUse::ignore},
+        {SDL_SCANCODE_F5, KMOD_NONE, false, window::KeyUse::press},
+        {SDL_SCANCODE_F5, KMOD_LALT, false, window::KeyUse::press},
+        {SDL_SCANCODE_F5, KMOD_LCTRL | KMOD_LALT, false, window::KeyUse::toggle_recording},
+        {SDL_SCANCODE_F5, KMOD_RCTRL | KMOD_RALT, true, window::KeyUse::ignore},
+        {SDL_SCANCODE_F6, KMOD_LCTRL, false, window::KeyUse::toggle_recording},
+        {SDL_SCANCODE_F6, KMOD_RCTRL, false, window::KeyUse::toggle_recording},
+        {SDL_SCANCODE_F6, KMOD_LCTRL, true, window::KeyUse::ignore},
+        {SDL_SCANCODE_F6, KMOD_NONE, false, window::KeyUse::press},
+        {SDL_SCANCODE_PAUSE, KMOD_LALT, false, window::KeyUse::toggle_pause},
+        {SDL_SCANCODE_PAUSE, KMOD_RALT, false, window::KeyUse::toggle_pause},
+        {SDL_SCANCODE_PAUSE, KMOD_LALT, true, window::KeyUse::ignore},
+        {SDL_SCANCODE_PAUSE, KMOD_NONE, false, window::KeyUse::press},
+        {SDL_SCANCODE_PAUSE, KMOD_LCTRL, false, window::KeyUse::press},  // Ctrl+Break
     };
     for (const Case& c : cases) {
         EXPECT_EQ(window::decide_key(c.key, c.mod, c.repeat).use, c.use)

@@ -1,0 +1,164 @@
+#include "host/window/recording.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/window/options.hpp"
+#include "host/window/saving.hpp"
+
+extern char** environ;
+
+namespace window {
+namespace {
+
+// The recorder: beside this program when it is there (the build tree, an installed bin/),
+// otherwise by name on PATH.
+std::string recorder_path(bool& beside)
+{
+    std::string name = std::string(program) + "-record";
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        const std::string exe(self, static_cast<std::size_t>(n));
+        std::string candidate = exe.substr(0, exe.rfind('/') + 1) + name;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            beside = true;
+            return candidate;
+        }
+    }
+    beside = false;
+    return name;
+}
+
+}  // namespace
+
+Recording::~Recording()
+{
+    abandon();
+}
+
+bool Recording::start(const model::Frame& first, std::string& error)
+{
+    abandon();
+    if (!claim_name("mkv", claimed_, error)) {
+        return false;
+    }
+    path_ = current_folder() + "/" + claimed_;
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+        error = "cannot start a recording: " + std::string(std::strerror(errno));
+        abandon();
+        return false;
+    }
+    // The recorder reads the stream on its standard input and writes nothing on its standard
+    // output; in a process group of its own, a Ctrl+C at the terminal reaches only the window,
+    // which then ends the recording properly.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    bool beside = false;
+    const std::string recorder = recorder_path(beside);
+    std::string target = claimed_;
+    char* arguments[] = {const_cast<char*>(recorder.c_str()), target.data(), nullptr};
+    const int spawned =
+        beside
+            ? posix_spawn(&recorder_, recorder.c_str(), &actions, &attributes, arguments, environ)
+            : posix_spawnp(&recorder_, recorder.c_str(), &actions, &attributes, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(fds[1]);
+    socket_ = fds[0];
+    if (spawned != 0) {
+        recorder_ = -1;
+        error = "cannot start the recorder " + recorder + ": " + std::strerror(spawned);
+        abandon();
+        return false;
+    }
+    frames_ = 0;
+    return add(first, error);
+}
+
+bool Recording::send(const uint8_t* data, std::size_t size, std::string& error)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        // No SIGPIPE if the recorder has gone: its reason is on standard error already.
+        const ssize_t n = ::send(socket_, data + done, size - done, MSG_NOSIGNAL);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno != EINTR) {
+            error = "the recording into " + path_ + " failed: the recorder stopped (" +
+                    std::strerror(errno) + ")";
+            abandon();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Recording::add(const model::Frame& frame, std::string& error)
+{
+    record_.resize(1 + recording::frame_bytes);
+    record_[0] = recording::frame_tag;
+    recording::pack(frame, record_.data() + 1);
+    if (!send(record_.data(), record_.size(), error)) {
+        return false;
+    }
+    ++frames_;
+    return true;
+}
+
+bool Recording::stop(std::string& error)
+{
+    if (!send(&recording::end_tag, 1, error)) {
+        return false;
+    }
+    close(socket_);
+    socket_ = -1;
+    if (!reap()) {
+        error = "the recording into " + path_ + " failed (the recorder said why)";
+        abandon();
+        return false;
+    }
+    claimed_.clear();  // the finished file took the name's place
+    return true;
+}
+
+bool Recording::reap()
+{
+    int status = 0;
+    pid_t done = -1;
+    do {
+        done = waitpid(recorder_, &status, 0);
+    } while (done < 0 && errno == EINTR);
+    recorder_ = -1;
+    return done >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void Recording::abandon()
+{
+    if (socket_ >= 0) {
+        close(socket_);  // without the end tag: the recorder leaves nothing
+        socket_ = -1;
+    }
+    if (recorder_ > 0) {
+        reap();
+    }
+    if (!claimed_.empty()) {
+        unlink(claimed_.c_str());
+        claimed_.clear();
+    }
+}
+
+}  // namespace window

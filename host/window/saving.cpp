@@ -1,0 +1,77 @@
+#include "host/window/saving.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "host/window/options.hpp"
+#include "tools/png_file.hpp"
+
+namespace window {
+namespace {
+
+constexpr int max_number = 99'999;
+
+}  // namespace
+
+std::string current_folder()
+{
+    char buffer[4096];
+    return getcwd(buffer, sizeof buffer) != nullptr ? buffer : ".";
+}
+
+bool claim_name(const char* extension, std::string& name, std::string& error)
+{
+    for (int n = 1; n <= max_number; ++n) {
+        char candidate[64];
+        std::snprintf(candidate, sizeof candidate, "%s-%04d.%s", program, n, extension);
+        const int fd = open(candidate, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            close(fd);
+            name = candidate;
+            return true;
+        }
+        if (errno != EEXIST) {
+            error =
+                "cannot write " + current_folder() + "/" + candidate + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    error = "no free name for a ." + std::string(extension) + " file in " + current_folder();
+    return false;
+}
+
+void KeptFrame::keep(const model::Frame& frame)
+{
+    const uint8_t* pixels = frame.pixels();
+    picture.pixels.assign(pixels, pixels + model::frame_pixels);
+    std::copy(frame.dac, frame.dac + picture.dac.size(), picture.dac.begin());
+    number = frame.number;
+    time = frame.time;
+    valid = true;
+}
+
+model::Frame KeptFrame::frame() const
+{
+    return model::Frame{number, time, picture.dac.data(), 0, picture.pixels.data()};
+}
+
+bool save_picture(const headless::Picture& picture, std::string& path, std::string& error)
+{
+    std::string name;
+    if (!claim_name("png", name, error)) {
+        return false;
+    }
+    if (!frame_io::write_png(name, picture, error)) {
+        unlink(name.c_str());
+        return false;
+    }
+    path = current_folder() + "/" + name;
+    return true;
+}
+
+}  // namespace window

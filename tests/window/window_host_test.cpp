@@ -1,0 +1,154 @@
+// The window host running the demo on SDL's dummy video driver (no display needed), with a
+// presenter of the test's own: a failure while presenting ends the run as a key does, and a
+// paused machine's clock stands still.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "demo/demo.hpp"
+#include "host/window/display.hpp"
+#include "host/window/keys.hpp"
+#include "host/window/window_host.hpp"
+
+namespace {
+
+// Counts the frames it is handed; the one after `fail_after` fails.
+class TestPresenter : public window::Presenter {
+public:
+    TestPresenter(int& shown, int fail_after) : shown_(shown), fail_after_(fail_after) {}
+    bool present(const model::Frame&, std::string& error) override
+    {
+        if (++shown_ > fail_after_) {
+            error = "the test's presenter cannot draw";
+            return false;
+        }
+        return true;
+    }
+    void invalidate() override {}
+    std::string name() const override { return "test"; }
+    void output_size(int& width, int& height) const override
+    {
+        width = 3 * window::unit_width;
+        height = 3 * window::unit_height;
+    }
+
+private:
+    int& shown_;
+    int fail_after_;
+};
+
+class TestHost : public window::WindowHost {
+public:
+    explicit TestHost(int fail_after) : fail_after_(fail_after) {}
+    int presented = 0;
+    std::vector<uint64_t> numbers;  // of the frames handed to the host
+    std::function<void(uint64_t)> at_frame;
+
+    void on_frame(const model::Frame& frame) override
+    {
+        numbers.push_back(frame.number);
+        WindowHost::on_frame(frame);
+        if (at_frame) {
+            at_frame(frame.number);
+        }
+    }
+
+protected:
+    std::unique_ptr<window::Presenter> open_presenter(std::string&) override
+    {
+        return std::make_unique<TestPresenter>(presented, fail_after_);
+    }
+
+private:
+    int fail_after_;
+};
+
+class WindowHostRun : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        std::string error;
+        ASSERT_TRUE(window::open_video(error)) << error;
+    }
+    void TearDown() override { SDL_Quit(); }
+
+    // Runs the demo to its end in the host; returns demo_main's status, `out` the console.
+    static int run(TestHost& host, std::string& out)
+    {
+        testing::internal::CaptureStdout();
+        model::reset(&host);
+        const int status = demo_main();
+        model::reset(nullptr);
+        out = testing::internal::GetCapturedStdout();
+        return status;
+    }
+};
+
+void push_key(SDL_Scancode scancode, uint16_t modifiers)
+{
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.scancode = scancode;
+    event.key.keysym.mod = modifiers;
+    SDL_PushEvent(&event);
+}
+
+TEST_F(WindowHostRun, AFailureWhilePresentingEndsTheRunAsAKeyDoes)
+{
+    TestHost host(3);
+    std::string out;
+    EXPECT_EQ(run(host, out), 0);  // the demo ended the way it always ends
+    EXPECT_EQ(host.error(), "the test's presenter cannot draw");
+    EXPECT_EQ(host.presented, 4) << "the host presented after the failure";
+    EXPECT_LE(host.numbers.size(), 7u) << "the run went on after the failure";
+    EXPECT_FALSE(out.empty()) << "no banner";
+    EXPECT_TRUE(host.console_error().empty());
+}
+
+TEST_F(WindowHostRun, PausedTheClockStandsStillAndGoesOnFromThere)
+{
+    TestHost host(1'000'000);
+    constexpr auto paused_for = std::chrono::milliseconds(400);
+    std::thread resumer;
+    bool stopping = false;
+    host.at_frame = [&](uint64_t number) {
+        // From frame 5 (a late wake-up on a loaded machine may hide that very one).
+        if (number >= 5 && !resumer.joinable()) {
+            push_key(SDL_SCANCODE_PAUSE, KMOD_LALT);  // taken in when the next wait ends
+            resumer = std::thread([&] {
+                std::this_thread::sleep_for(paused_for);
+                push_key(SDL_SCANCODE_PAUSE, KMOD_RALT);
+            });
+        } else if (number >= 12 && !stopping) {
+            model::press_key(window::stop_key);
+            stopping = true;
+        }
+    };
+    const auto started = std::chrono::steady_clock::now();
+    std::string out;
+    EXPECT_EQ(run(host, out), 0);
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(resumer.joinable()) << "the run ended before frame 5";
+    resumer.join();
+    // 12 frames take 171 ms: the run waited while paused...
+    EXPECT_GE(took, paused_for);
+    // ...and the frames went on from where the pause left them: the pause (28 retraces) was not
+    // counted as retraces gone by. A late wake-up on a loaded machine may hide a pass or two.
+    for (std::size_t i = 1; i < host.numbers.size(); ++i) {
+        EXPECT_GT(host.numbers[i], host.numbers[i - 1]) << "after frame " << host.numbers[i - 1];
+        EXPECT_LE(host.numbers[i] - host.numbers[i - 1], 4u)
+            << "after frame " << host.numbers[i - 1];
+    }
+    EXPECT_FALSE(host.paused());
+    EXPECT_EQ(SDL_GetWindowTitle(host.sdl_window()), std::string(window::title));
+    EXPECT_TRUE(host.error().empty()) << host.error();
+}
+
+}  // namespace
