@@ -369,15 +369,20 @@ host_keys)
   paused_png=${line##* saved as }
   "$saved_match" "$paused_png" >"$work/match" || fail "the paused picture: $(cat "$work/match")"
   paused_place=$(sed -E 's/frame //' "$work/match")
+  resumed_at=$EPOCHREALTIME
   xdotool key alt+Pause
   await_title "$title (recording)" "Alt+Pause again"
-  # The machine's clock stood still: the frames go on from the paused one, not from half a
-  # second (35 frames) later.
   xdotool key ctrl+F5
   await_line 'frame [0-9]+ saved as .*-0003.png' "Ctrl+F5 after the pause"
+  saved_at=$EPOCHREALTIME
   resumed_frame=$(sed -E 's/.*frame ([0-9]+) saved.*/\1/' <<<"$line")
-  [ $((resumed_frame - paused_frame)) -lt 35 ] ||
-    fail "frame $resumed_frame came $((resumed_frame - paused_frame)) frames after the paused frame $paused_frame"
+  # The machine's clock stood still: the frames go on from the paused one, by at most those of
+  # the time since the resume (70 a second, and a few for late wake-ups), not by those of the
+  # pause too (more than half a second: 35 frames more).
+  since=$(awk -v a="$resumed_at" -v b="$saved_at" 'BEGIN { printf "%.2f", b - a }')
+  allowed=$(awk -v s="$since" 'BEGIN { printf "%d", s * 70.086 + 4 }')
+  [ $((resumed_frame - paused_frame)) -le "$allowed" ] ||
+    fail "frame $resumed_frame came $((resumed_frame - paused_frame)) frames after the paused frame $paused_frame, $since s after the resume"
   "$wait_tool" drawn "$window" 2>"$work/wait" || fail "nothing drawn after the pause: $(cat "$work/wait")"
   xdotool key ctrl+F6
   await_line '[0-9]+ frames recorded in ' "Ctrl+F6 again"
