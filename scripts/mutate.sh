@@ -273,8 +273,9 @@ echo
 echo "mutate: results (logs in ${work#"$root"/}/fault-INDEX.log)"
 summary=$(cat "$results"/* | sort -t $'\t' -k2,2 -k3,3)
 printf '%s\n' "$summary" | awk -F '\t' '{ printf "  %-22s %s: %s%s\n", $1, $2, $3, ($4 == "" ? "" : "\n      " $4) }'
-flaky=$(cat "$work"/*.log.flaky 2>/dev/null | tr ' ' '\n' | grep -v '^$' | sort | uniq -c |
-  awk '{ printf " %s (%d)", $2, $1 }')
+# (No test failed once only: no .flaky file, and nothing to say.)
+flaky=$({ cat "$work"/*.log.flaky 2>/dev/null || true; } | tr ' ' '\n' | { grep -v '^$' || true; } |
+  sort | uniq -c | awk '{ printf " %s (%d)", $2, $1 }')
 [ -z "$flaky" ] || echo "mutate: failed once and passed when run again (not counted):$flaky"
 total=$(printf '%s\n' "$summary" | wc -l)
 caught=$(printf '%s\n' "$summary" | grep -c $'^caught\t' || true)

@@ -585,6 +585,21 @@ TEST(InspectorPass, CountsAndSpansOfAKnownPass)
     inspect.end_replay();
     EXPECT_FALSE(inspect.replaying());
     EXPECT_EQ(inspect.drawn_page(), 1);
+
+    // A replay belongs to its pass: the next pass, or a restart of the machine, ends it.
+    inspect.replay(1);
+    ASSERT_TRUE(inspect.replaying());
+    vram_store8(0x0100, 1);
+    inspect.on_frame(model::Frame{2, 2 * model::dots_per_frame, model::dac(), 0}, 2);
+    EXPECT_FALSE(inspect.replaying());
+    EXPECT_EQ(inspect.replayed_spans(), 0u);
+    EXPECT_EQ(inspect.drawn_page(), 0);
+    inspect.replay(1);
+    ASSERT_TRUE(inspect.replaying());
+    inspect.restart();
+    EXPECT_FALSE(inspect.replaying());
+    EXPECT_EQ(inspect.replayed_spans(), 0u);
+    EXPECT_EQ(inspect.drawn_page(), -1);
 }
 
 // The replay decodes each store as the model did when it ran (through the model's own
@@ -696,6 +711,12 @@ TEST(InspectorTime, TheHostFigureNeedsAFineClock)
     EXPECT_EQ(f.words,
               "In this browser, on the model's clock: the pass drew for 0.20 ms of the 14.27 ms "
               "frame (1.4 %), from line 6.");
+
+    // A twentieth of a millisecond (1,250 dot clocks) keeps the zero of its hundredths.
+    f = inspector::host_time(pass_on(stepped_clock(fine, model::dot_clock_hz / 20'000)));
+    EXPECT_TRUE(f.shown);
+    EXPECT_EQ(f.length, 1'250u);
+    EXPECT_NE(f.words.find("drew for 0.05 ms of the 14.27 ms frame"), std::string::npos) << f.words;
 
     // A virtual clock (step 0) stands still while the machine draws: said as such.
     f = inspector::host_time(pass_on(stepped_clock(0, 0)));

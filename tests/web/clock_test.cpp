@@ -13,7 +13,10 @@ TEST(WebClock, RunsAtItsRateAndStaysContinuousAcrossChanges)
     clock.start(1000.0, 1.0);
     EXPECT_EQ(clock.dots(1000.0), 0u);
     EXPECT_EQ(clock.dots(1010.0), static_cast<uint64_t>(10 * dots_per_ms));
-    EXPECT_EQ(clock.dots(900.0), 0u);  // page time before the start reads the start
+    // Page time before the start reads the start. The time is read at run time: a conversion of
+    // a negative count that the compiler works out itself could come out as anything.
+    volatile double before_start = 900.0;
+    EXPECT_EQ(clock.dots(before_start), 0u);
 
     struct Case {
         double at_ms;

@@ -132,6 +132,17 @@ export default function inspectorCases({ page, open, check, captures }) {
       check(onScreen.startsWith(prefix) && onScreen.endsWith(`plane ${sx % 4}, byte ` +
         `A000:${at} (${at}; row ${sy}, byte ${sx >> 2} of page 0000h)`),
         `pointer on the canvas: '${onScreen}'`);
+
+      // An entry chosen by the keyboard is named with its levels and its colour on the screen:
+      // ten rows down, entry 160 (A0h), a red band's.
+      await page.focus('#insp-palette');
+      for (let i = 0; i < 10; ++i) await page.keyboard.press('ArrowDown');
+      const [r, g, b] = vram.palette[160];
+      const colour = [r, g, b].map(v => v.toString(16).toUpperCase().padStart(2, '0')).join('');
+      const entry = await page.textContent('#insp-palette-info');
+      const wantEntry = `entry 160 (0A0h): red ${shown.dac[480]}, green ${shown.dac[481]}, blue ` +
+        `${shown.dac[482]} of 63; shown as #${colour}`;
+      check(r !== b && entry === wantEntry, `palette: '${entry}', not '${wantEntry}'`);
     },
 
     async 'inspector: the register table reads the unchained mode'() {
@@ -184,6 +195,11 @@ export default function inspectorCases({ page, open, check, captures }) {
       await toggle();
       p = await pass();
       check(!p.complete, `a step while closed left the pass from frame ${p.beginFrame} as the last`);
+      // No pass known: no page drawn, and the planes follow the hidden page, the one being drawn.
+      const planes = await page.evaluate(() => ({ drawn: window.inspector.planesPage(),
+        shown: window.demo.module._inspector_shown_page() }));
+      check(p.page === -1 && planes.drawn === 1 - planes.shown, `with no pass the page is ` +
+        `${p.page} and the planes follow page ${planes.drawn} (page ${planes.shown} is shown)`);
       // Recording starts at the next retrace: the pass after that one is the first it holds.
       await stepTo(frameK + 3);
       await stepTo(frameK + 4);
@@ -237,6 +253,9 @@ export default function inspectorCases({ page, open, check, captures }) {
       }
       check(await page.evaluate(() => window.inspector.replayed()) === pass.spans,
         'not at the last span');
+      await page.evaluate(() => window.inspector.refresh());
+      const last = await page.textContent('#insp-span-text');
+      check(last.startsWith(`Span ${pass.spans} of ${pass.spans}: Map Mask `), last);
       same(await drawnCanvas(), rgbaOf(frame), 'all spans: the finished page');
       // Stepping spans did not run the machine.
       check(await page.evaluate(() => window.demo.flips()) === next, 'the machine ran');
@@ -415,6 +434,16 @@ export default function inspectorCases({ page, open, check, captures }) {
       check(!/virtual clock/.test(pass.hostTime.words), `in real time: ${pass.hostTime.words}`);
       check(isolated || pass.clockStep > 503,
         `a page that is not cross-origin isolated has a ${pass.clockStep}-dot clock`);
+      // At a tenth of the speed the model's clock moves in a tenth of the steps.
+      await page.evaluate(() => { window.demo.setRate(0.1); window.demo.resume(); });
+      const at = await page.evaluate(() => window.demo.flips());
+      await page.waitForFunction(k => window.demo.flips() >= k + 2, at);
+      await page.evaluate(() => window.demo.pause());
+      const slow = await page.evaluate(() => { window.inspector.refresh(); return window.inspector.pass(); });
+      await page.evaluate(() => window.demo.setRate(1));
+      check(Math.abs(slow.clockStep - Math.max(1, Math.round(pass.clockStep / 10))) <= 1,
+        `at 1/10 speed the clock's step is ${slow.clockStep} dots, at full speed ${pass.clockStep}`);
+      check(slow.hostTime.shown || !isolated, `at 1/10 speed: ${slow.hostTime.words}`);
     },
 
     async 'inspector: after the end it says text mode, shows the text screen, disables the rest'() {

@@ -64,7 +64,9 @@ export default function pageCases({ browser, page, url, site, root, open, check,
 
         await p.tap('#stage');
         await p.waitForFunction(() => window.demo.state() === 'ended');
-        check(await p.evaluate(() => window.demo.keyWaiting()) !== 0, 'the tap buffered no key');
+        // The key every host presses to end a run: Escape.
+        const tapped = await p.evaluate(() => window.demo.keyWaiting());
+        check(tapped === 0x011B, `the tap buffered 0x${tapped.toString(16)}, not Escape`);
         check(await p.isVisible('#text-screen') && await p.isVisible('#again'), 'no end screen');
         check(await overflow(p) <= 0, 'the end screen overflows sideways');
         await p.tap('#again');
@@ -271,8 +273,17 @@ export default function pageCases({ browser, page, url, site, root, open, check,
         await messageMatching(page, new RegExp(`pause=${bad.replace(/[-]/g, '\\$&')}.*0 to 1,000,000`));
         check(await state(page) === 'running', `#pause=${bad} was followed`);
       }
+      // A stray '%' is taken as it stands: said, and the rest of the address still followed.
+      await open('#pause=5&%zz');
+      await messageMatching(page, /"%zz" in the address is not an option/);
+      await page.evaluate(() => window.demo.started);
+      check(await state(page) === 'paused' && await page.evaluate(() => window.demo.flips()) === 5,
+        '#pause=5&%zz did not pause at frame 5');
       await open('#pause=1000000');
       check(await state(page) === 'fast', 'not running to frame 1,000,000');
+      // On the way, the address names the frame it runs to.
+      check(await page.evaluate(() => location.hash) === '#pause=1000000',
+        'on the way to frame 1,000,000 the address names another frame');
       await page.waitForFunction(() => /^Running to frame 1,000,000: [1-9][\d,]* \(\d+ %\)$/
         .test(document.getElementById('badge-text').textContent));
       await page.evaluate(() => document.activeElement.blur());
@@ -342,6 +353,47 @@ export default function pageCases({ browser, page, url, site, root, open, check,
         check(await p.evaluate(() => self.crossOriginIsolated), 'not cross-origin isolated');
         console.log(`     first load: ${total} bytes over the wire in ${loaded.length} responses`);
       });
+    },
+
+    async 'the server: the coding the client takes, Vary, and 304 for an unchanged file'() {
+      const server = await serveSite(site);
+      const get = (name, headers) => new Promise((resolve, reject) => {
+        http.get(new URL(name, server.url), { headers }, response => {
+          const chunks = [];
+          response.on('data', chunk => chunks.push(chunk));
+          response.on('end', () => resolve({ status: response.statusCode, headers: response.headers,
+            body: Buffer.concat(chunks) }));
+        }).on('error', reject);
+      });
+      try {
+        // [Accept-Encoding, the coding sent ('' for none)]
+        const table = [
+          ['br, gzip', 'br'], ['gzip', 'gzip'], ['br;q=0, gzip', 'gzip'], ['gzip;q=0', ''],
+          ['*', 'br'], ['br;q=0, gzip;q=0', ''], ['identity', ''],
+        ];
+        const plain = fs.readFileSync(path.join(site, 'demo.wasm'));
+        for (const [accepted, coding] of table) {
+          const r = await get('demo.wasm', { 'Accept-Encoding': accepted });
+          check(r.status === 200 && (r.headers['content-encoding'] || '') === coding,
+            `Accept-Encoding ${accepted}: status ${r.status}, coding ` +
+            `'${r.headers['content-encoding'] || ''}', not '${coding}'`);
+          check(/accept-encoding/i.test(r.headers.vary || ''), `Accept-Encoding ${accepted}: ` +
+            `no Vary: Accept-Encoding (${r.headers.vary})`);
+          const suffix = { br: '.br', gzip: '.gz', '': '' }[coding];
+          check(r.body.equals(fs.readFileSync(path.join(site, 'demo.wasm' + suffix))),
+            `Accept-Encoding ${accepted}: not the ${coding || 'plain'} file`);
+          check(coding !== '' || r.body.equals(plain), 'the plain file differs');
+        }
+        // A kept copy is checked: unchanged, the answer is 304 without a body.
+        const first = await get('index.html', { 'Accept-Encoding': 'br' });
+        check(first.headers.etag, 'no ETag');
+        const again = await get('index.html', { 'Accept-Encoding': 'br', 'If-None-Match': first.headers.etag });
+        check(again.status === 304 && again.body.length === 0, `an unchanged file: status ${again.status}`);
+        const other = await get('index.html', { 'Accept-Encoding': 'gzip', 'If-None-Match': first.headers.etag });
+        check(other.status === 200, `the gzip copy against the Brotli copy's ETag: ${other.status}`);
+      } finally {
+        await server.close();
+      }
     },
 
     async 'scripts/web.sh serve: serves compressed and isolated; a busy port is one line, status 1'() {

@@ -135,24 +135,39 @@ const cases = {
     await open('#pause=0');
     await page.waitForFunction(() => window.demo.state() === 'paused');
     check(await page.evaluate(() => window.demo.flips()) === 0, 'not paused at frame 0');
+    check(await page.evaluate(() => location.hash) === '#pause=0', 'the address does not name frame 0');
     await expectFrame(0);
     for (const k of [1, 2, 37, 359, 360, 361, 725]) {
       check(await runTo(k) === k, `runTo(${k}) stopped elsewhere`);
       await expectFrame(k);
     }
     check(await page.evaluate(() => window.demo.step()) === 726, 'step did not show frame 726');
+    // A run to the frame already shown stands there.
+    check(await runTo(726) === 726, 'runTo(726) at frame 726 moved on');
+    await expectFrame(726);
   },
 
   async 'a frame paused in real time is the capture tool\'s frame of the same flip'() {
     await open();
-    for (let round = 0; round < 3; ++round) {
+    // Rounds 3 and 4 pause late: the page's thread is held for two frames first, so the
+    // machine's next retrace is already due on the page's clock when the pause comes.
+    for (let round = 0; round < 5; ++round) {
       await page.evaluate(() => window.demo.resume());
       const from = await page.evaluate(() => window.demo.flips());
       await page.waitForFunction(from => window.demo.flips() >= from + 20, from);
-      const flip = await page.evaluate(() => new Promise(resolve => {
+      const flip = await page.evaluate(holdMs => new Promise(resolve => {
+        const held = performance.now();
+        while (performance.now() - held < holdMs) {
+          // as a busy page holds its thread
+        }
         window.demo.addEventListener('pause', event => resolve(event.detail.flip), { once: true });
         window.demo.pause();
-      }));
+      }), round >= 3 ? 30 : 0);
+      const later = await page.evaluate(async () => {
+        for (let i = 0; i < 10; ++i) await new Promise(requestAnimationFrame);
+        return window.demo.flips();
+      });
+      check(later === flip, `round ${round}: paused at frame ${flip}, then frame ${later} was shown`);
       await expectFrame(flip);
     }
   },
@@ -174,7 +189,11 @@ const cases = {
     const flip = await page.evaluate(() => window.demo.flips());
     check(await measure() === 0, 'the clock moved while paused');
     check(await page.evaluate(() => window.demo.flips()) === flip, 'frames while paused');
-    await page.evaluate(() => { window.demo.setRate(1); window.demo.resume(); });
+    // A rate set while paused is the one the resume runs at.
+    await page.evaluate(() => { window.demo.setRate(0.5); window.demo.resume(); });
+    const resumed = await measure();
+    check(Math.abs(resumed - 0.5) < 0.02 * 0.5 + 0.002, `rate 0.5 set while paused: clock ran at ${resumed}`);
+    await page.evaluate(() => window.demo.setRate(1));
     await page.waitForFunction(flip => window.demo.flips() > flip + 5, flip);
   },
 
@@ -223,6 +242,28 @@ const cases = {
     }));
     check(!visible.canvas && visible.again, 'the end screen is not shown');
     check(visible.text.startsWith(banner), 'the text screen does not show the banner');
+    // The screen as the machine holds it, with the cursor where the banner's bare line feed left
+    // it: on row 1, below the banner's end.
+    const shown = await page.evaluate(() => {
+      const screen = document.getElementById('text-screen');
+      const cursor = screen.querySelector('.cursor');
+      const before = document.createRange();
+      before.setStart(screen, 0);
+      before.setEndBefore(cursor);
+      return { text: screen.textContent, cursorAt: before.toString().length,
+        cursor: cursor.textContent };
+    });
+    check(shown.text === end.text, 'the text screen differs from the machine\'s');
+    check(shown.cursorAt === 81 + banner.length && shown.cursor === ' ',
+      `the cursor is at character ${shown.cursorAt} ('${shown.cursor}'), not at row 1, ` +
+      `column ${banner.length}`);
+    // A run to a frame asked for after the end resolves at once, with the frame shown last.
+    const afterEnd = await page.evaluate(() => Promise.race([
+      window.demo.runTo(window.demo.flips() + 10),
+      new Promise(resolve => requestAnimationFrame(() => resolve('still waiting'))),
+    ]));
+    check(afterEnd === await page.evaluate(() => window.demo.flips()),
+      `runTo after the end: ${afterEnd}`);
     const flips = await page.evaluate(() => window.demo.flips());
     const later = await page.evaluate(async () => {
       for (let i = 0; i < 20; ++i) await new Promise(requestAnimationFrame);
@@ -243,6 +284,16 @@ const cases = {
     await page.evaluate(() => window.restarted);
     check(await runTo(2) === 2, 'the third run did not reach frame 2');
     await expectFrame(2);
+    // The end also resolves a run to a frame it cut short (a key pressed through window.demo).
+    const cut = await page.evaluate(async () => {
+      let resolvedWith = null;
+      window.demo.runTo(100_000).then(at => { resolvedWith = at; });
+      window.demo.pressKey(41, 0);  // Escape
+      await new Promise(resolve => window.demo.addEventListener('end', resolve, { once: true }));
+      await null;
+      return { resolvedWith, flips: window.demo.flips() };
+    });
+    check(cut.resolvedWith === cut.flips, `the end left runTo(100000) waiting (${cut.resolvedWith})`);
   },
 
   async 'key presses reach the buffer as BIOS codes; modifiers alone do not end the demo'() {
@@ -269,8 +320,8 @@ const cases = {
     const table = [
       ['a', 0x1E61], ['Shift+A', 0x1E41], ['Backspace', 0x0E08], ['Delete', 0x5300],
       ['Escape', 0x011B], ['Enter', 0x1C0D], ['Space', 0x3920], ['Digit7', 0x0837],
-      ['Shift+Digit7', 0x0826], ['ArrowUp', 0x4800], ['Backquote', 0x2960],
-      ['NumpadAdd', 0x4E2B],
+      ['Shift+Digit7', 0x0826], ['Digit0', 0x0B30], ['ArrowUp', 0x4800],
+      ['ArrowLeft', 0x4B00], ['Backquote', 0x2960], ['NumpadAdd', 0x4E2B],
     ];
     let first = true;
     for (const [key, code] of table) {
@@ -279,6 +330,19 @@ const cases = {
       const end = await endWith(key);
       check(end.key === code, `${key}: buffered 0x${end.key.toString(16)}, not 0x${code.toString(16)}`);
     }
+    // The lock states as window.demo.pressKey takes them (bits 8 Caps Lock, 16 Num Lock, 1
+    // Shift): [usage, modifier bits, BIOS code].
+    const locks = [
+      [4, 8, 0x1E41], [4, 9, 0x1E61], [4, 16, 0x1E61],  // A: Caps Lock, with Shift, Num Lock
+      [89, 16, 0x4F31], [89, 8, 0x4F00],                // keypad 1: Num Lock, Caps Lock
+    ];
+    await runAgain();
+    const pressed = await page.evaluate(locks => {
+      window.demo.pause();
+      return locks.map(([usage, bits]) => window.demo.pressKey(usage, bits));
+    }, locks);
+    locks.forEach(([usage, bits, code], i) => check(pressed[i] === code, `usage ${usage} with ` +
+      `bits ${bits}: 0x${pressed[i].toString(16)}, not 0x${code.toString(16)}`));
   },
 
   async 'a reload starts again from frame 0, or paused at the frame the address names'() {
