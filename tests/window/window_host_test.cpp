@@ -1,9 +1,10 @@
 // The window host running the demo on SDL's dummy video driver (no display needed), with a
-// presenter of the test's own: a failure while presenting ends the run as a key does, and a
-// paused machine's clock stands still.
+// presenter of the test's own: a failure while presenting ends the run as a key does, a paused
+// machine's clock stands still, and a stop signal ends the run once.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -146,6 +147,39 @@ TEST_F(WindowHostRun, PausedTheClockStandsStillAndGoesOnFromThere)
     EXPECT_FALSE(host.paused());
     EXPECT_EQ(SDL_GetWindowTitle(host.sdl_window()), std::string(window::title));
     EXPECT_TRUE(host.error().empty()) << host.error();
+}
+
+// SIGINT and SIGTERM each ask once for a stop, which the run takes in at its next wait as the
+// stop key; the signal then has its default effect again, so that a program that no longer
+// answers can still be ended. One that the parent ignores (a shell's background job) stays
+// ignored.
+TEST_F(WindowHostRun, AStopSignalEndsTheRunOnceAndAnIgnoredOneStaysIgnored)
+{
+    struct sigaction saved_int {};
+    struct sigaction saved_term {};
+    sigaction(SIGINT, nullptr, &saved_int);
+    sigaction(SIGTERM, nullptr, &saved_term);
+    std::signal(SIGINT, SIG_IGN);
+    std::signal(SIGTERM, SIG_DFL);
+    window::install_stop_signals();
+    const auto handler = [](int signal) {
+        struct sigaction now {};
+        sigaction(signal, nullptr, &now);
+        return now.sa_handler;
+    };
+    EXPECT_EQ(handler(SIGINT), SIG_IGN) << "an ignored SIGINT was caught";
+    EXPECT_NE(handler(SIGTERM), SIG_DFL) << "SIGTERM is not caught";
+    std::raise(SIGTERM);  // handled before raise returns
+    EXPECT_EQ(handler(SIGTERM), SIG_DFL) << "a second SIGTERM would be caught too";
+
+    TestHost host(1'000'000);
+    std::string out;
+    EXPECT_EQ(run(host, out), 0);
+    // The stop key came at the first wait: the demo ended at the end of its first pass.
+    EXPECT_LE(host.numbers.size(), 3u) << "the signal did not end the run";
+    EXPECT_TRUE(host.error().empty()) << host.error();
+    sigaction(SIGINT, &saved_int, nullptr);
+    sigaction(SIGTERM, &saved_term, nullptr);
 }
 
 }  // namespace
