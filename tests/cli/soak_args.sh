@@ -26,13 +26,14 @@ check "help"                0 "721 to 10000000000 (default 1000000)" - --help
 check "the smallest soak"   0 "/^soak passed\$/" - --frames=721
 check "what it checked"     0 "frames displayed: 721 (checked against the cycle: 360)" - --frames=721
 
-# A check that fails makes the soak fail: without /proc (a mount namespace of its own, /proc
-# hidden under an empty tmpfs) the resident size cannot be read.
+# A check that fails makes the soak fail: with its /proc/PID/status hidden under /dev/null (in
+# a mount namespace of its own) the resident size cannot be read.
 name="a failed check"
 namespace=(unshare --mount)
 [ "$(id -u)" -eq 0 ] || namespace=(unshare --map-root-user --mount)
 if "${namespace[@]}" true 2>/dev/null; then
-  run_with "${namespace[@]}" sh -c 'mount -t tmpfs none /proc && exec "$0" "$@"' "$program" --frames 721
+  run_with "${namespace[@]}" sh -c 'mount --bind /dev/null "/proc/$$/status" && exec "$0" "$@"' \
+    "$program" --frames 721
   judge "$name" 1 "/^soak FAILED\$/" -
 else
   skip_case "$name" "no mount namespace here (unshare --mount)"
