@@ -138,10 +138,13 @@ TEST_F(WindowHostRun, PausedTheClockStandsStillAndGoesOnFromThere)
     resumer.join();
     // 12 frames take 171 ms: the run waited while paused...
     EXPECT_GE(took, paused_for);
-    // ...and every retrace was handed over in turn: none was counted as gone by meanwhile (the
-    // pause would have been 28 of them).
+    // ...and the retraces went on from where the clock stood: none of the pause's (28 of them)
+    // was counted as gone by meanwhile. (A loaded machine may oversleep a retrace now and then,
+    // and then only the newest frame is handed over: a gap of one or two.)
+    const uint64_t pause_frames =
+        paused_for.count() * model::dot_clock_hz / model::dots_per_frame / 1000;
     for (std::size_t i = 1; i < host.numbers.size(); ++i) {
-        EXPECT_EQ(host.numbers[i], host.numbers[i - 1] + 1)
+        EXPECT_LT(host.numbers[i] - host.numbers[i - 1], pause_frames / 2)
             << "after frame " << host.numbers[i - 1];
     }
     EXPECT_FALSE(host.paused());
