@@ -245,14 +245,9 @@ SDL_Window* WindowHost::open_window()
         multiple = default_multiple(usable.w, usable.h);
     }
     // Hidden until its way and size are settled, so that it is seen once, as it will stay.
-    SDL_Window* window =
-        SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         unit_width * multiple, unit_height * multiple,
-                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
-    if (window != nullptr) {
-        SDL_SetWindowMinimumSize(window, unit_width, unit_height);
-    }
-    return window;
+    return SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                            unit_width * multiple, unit_height * multiple,
+                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
 }
 
 bool WindowHost::create_window()
@@ -268,6 +263,8 @@ bool WindowHost::create_window()
         fail(error);
         return false;
     }
+    // Only now: SDL's OpenGL renderer makes the X window again, without the size hints it had.
+    SDL_SetWindowMinimumSize(window_, unit_width, unit_height);
     if (fullscreen_) {
         fullscreen_ = false;
         set_fullscreen(true);

@@ -76,13 +76,15 @@ check "hash, joined"          0 "/^4 [0-9a-f]{64}\$/" - --frames=5 --hash
 # Exactly at the documented bounds: accepted and written.
 check "frames one"            0 "" - --frames 1 --hash --png 0 "$work/first.png"
 check "png joined"            0 "" - --frames 2 --png=1 "$work/joined.png"
+# Joined to its option, a path that starts with a dash is meant as it is.
+check "anim joined, a dash"   0 "" - --frames 2 "--anim=-dash.gif"
 check "anim two frames"       0 "" - --frames 2 --anim "$work/two.gif"
 check "anim 7201 frames"      0 "" - --frames 7201 --anim "$work/long.gif"
 check "scale 8, crf 51"       0 "" - --frames 2 --video "$work/big.mp4" --scale 8 --crf 51
 check "crf 1"                 0 "" - --frames 2 --video "$work/crf1.mp4" --crf=1
 check "anim onto a directory" 1 - "cannot write $work/adir" --frames 3 --anim "$work/adir"
 
-for made in first.png joined.png two.gif long.gif big.mp4 crf1.mp4; do
+for made in first.png joined.png -dash.gif two.gif long.gif big.mp4 crf1.mp4; do
   [ -s "$work/$made" ] && pass "$made written" || fail "$made written" "it was not"
 done
 # The lowest --crf is still H.264's High profile (profile_idc 100 in the avcC box), which

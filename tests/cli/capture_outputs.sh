@@ -103,6 +103,9 @@ disk_case "symlink to a file"     0 "" \
 disk_case "symlink chain"         0 "" \
   'mkdir sub; echo old >sub/t.png; ln -s sub/t.png l1; ln -s l1 l2' \
   '[ -L l1 ] && [ -L l2 ] && is_png sub/t.png' -- "${png[@]}" @/l2
+disk_case "symlink in a folder"   0 "" \
+  'mkdir sub; echo old >sub/t.png; ln -s t.png sub/link.png' \
+  '[ -L sub/link.png ] && is_png sub/t.png && [ ! -e t.png ]' -- "${png[@]}" @/sub/link.png
 disk_case "dangling symlink"      0 "" \
   'ln -s t.png link.png' '[ -L link.png ] && is_png t.png' -- "${png[@]}" @/link.png
 disk_case "dangling, no folder"   1 "cannot write @/link.png: No such file or directory" \
@@ -114,7 +117,7 @@ disk_case "symlink to a folder"   1 "cannot write @/link: Is a directory" \
 disk_case "full device"           1 "cannot write @/full: No space left on device" \
   'make_full full' 'is_device full' -- "${png[@]}" @/full
 disk_case "null device"           0 "" \
-  'make_null null' 'is_device null' -- "${png[@]}" @/null
+  'make_null null' 'is_device null && [ ! -s "$err" ]' -- "${png[@]}" @/null
 disk_case "symlink to full device" 1 "cannot write @/link: No space left on device" \
   'make_full full; ln -s full link' '[ -L link ] && is_device full' -- "${png[@]}" @/link
 disk_case "FIFO with a reader"    0 "" \

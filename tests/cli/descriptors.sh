@@ -77,6 +77,11 @@ check "capture --hash, standard output closed" 1 "^demo-capture: $closed" closed
   "$capture" --frames 3 --hash
 check "capture, standard error closed" 0 - closed-err "$capture" --frames 3 --png 1 "$work/x.png"
 same_png "capture, standard error closed"
+# What it then has to say (a warning about the name) goes nowhere, not into the PNG.
+check "capture, standard error closed, a warning" 0 - closed-err \
+  "$capture" --frames 3 --png 1 "$work/x.gif"
+mv "$work/x.gif" "$work/x.png"
+same_png "capture, standard error closed, a warning"
 [ "$(wc -l <"$work/out")" -eq 1 ] || { echo "FAIL capture, standard error closed: no banner"; failures=$((failures + 1)); }
 check "capture, standard input closed" 0 "" closed-in "$capture" --frames 3 --png 1 "$work/x.png"
 same_png "capture, standard input closed"

@@ -24,6 +24,20 @@ check "stray argument"      2 - "unexpected argument '1000'" 1000
 check "version"             0 "/^demo-soak \(vorrendalquiniseth\) $version\$/" - --version
 check "help"                0 "721 to 10000000000 (default 1000000)" - --help
 check "the smallest soak"   0 "/^soak passed\$/" - --frames=721
+check "what it checked"     0 "frames displayed: 721 (checked against the cycle: 360)" - --frames=721
+
+# A check that fails makes the soak fail: with its /proc/PID/status hidden under /dev/null (in
+# a mount namespace of its own) the resident size cannot be read.
+name="a failed check"
+namespace=(unshare --mount)
+[ "$(id -u)" -eq 0 ] || namespace=(unshare --map-root-user --mount)
+if "${namespace[@]}" true 2>/dev/null; then
+  run_with "${namespace[@]}" sh -c 'mount --bind /dev/null "/proc/$$/status" && exec "$0" "$@"' \
+    "$program" --frames 721
+  judge "$name" 1 "/^soak FAILED\$/" -
+else
+  skip_case "$name" "no mount namespace here (unshare --mount)"
+fi
 
 # On a terminal (script(1) gives it one): the progress line from the first frame, rewritten in
 # place (carriage returns, no new lines) at most four times a second, cleared before the figures.

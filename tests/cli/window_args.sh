@@ -27,6 +27,9 @@ for way in auto gpu cpu; do
 done
 with_env DEMO_PRESENT=fast check "DEMO_PRESENT unknown" 2 - \
   "/^vorrendalquiniseth: DEMO_PRESENT needs auto, gpu or cpu, not 'fast' \(see vorrendalquiniseth --help\)\$/"
+# A display that is named but not there is named in the message.
+with_env DISPLAY=/nonexistent/x11:0 check "DISPLAY unreachable" 1 - \
+  "/^vorrendalquiniseth: cannot open a window \(no display reachable at DISPLAY=\/nonexistent\/x11:0; SDL: /"
 # An empty variable is as if it were not set, as for most programs.
 with_env DEMO_PRESENT= check "DEMO_PRESENT empty"   1 - "$no_window"
 with_env DEMO_PRESENT=fast check "present beats DEMO_PRESENT" 1 - "$no_window" --present gpu

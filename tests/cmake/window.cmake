@@ -36,10 +36,10 @@ endif()
 
 # End to end under Xvfb; a case skips (exit 77) when Xvfb, xdotool, xwd or a tool above is
 # missing. The cases with a window run once for each way of presenting.
-set(window_cases "no_display" "choice" "descriptors")
+set(window_cases "no_display" "choice" "descriptors" "recorder_killed")
 foreach(way gpu cpu)
-  foreach(window_case picture picture16 fullscreen fullscreen_nowm keys host_keys close sigterm
-                      sigint server_killed)
+  foreach(window_case picture picture16 fullscreen fullscreen_nowm fullscreen_gonewm keys
+                      host_keys close sigterm sigint server_killed)
     list(APPEND window_cases "${window_case}:${way}")
   endforeach()
 endforeach()
@@ -68,3 +68,6 @@ foreach(entry ${window_cases})
 endforeach()
 add_test(NAME window_arguments
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/cli/window_args.sh $<TARGET_FILE:window_program> ${PROJECT_VERSION})
+# The recorder that Ctrl+F6 starts, fed whole, cut and damaged streams.
+add_test(NAME window_recorder_stream
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/cli/record_stream.sh $<TARGET_FILE:window_recorder>)

@@ -488,6 +488,7 @@ TEST_F(ModelTest, OversleepingHostStillSeesTheRetrace)
     host.overshoot = 3 * 2 * line_dots;  // wakes after the retrace already ended
     for (int k = 0; k < 3; ++k) {
         wait_retrace();
+        EXPECT_GT(host.time % frame_dots, retrace_end_dot) << "the host woke within the retrace";
     }
     EXPECT_EQ(model::frames_shown(), 3u);
 }

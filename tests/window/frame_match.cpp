@@ -3,7 +3,9 @@
 // (its edges rounded either way to whole pixels), with black bars around it, and the colour at
 // the centre of each of its 320x200 scaled source pixels must be that pixel's palette colour
 // (6-bit levels widened as (v << 2) | (v >> 4)), within the tolerance that the final linear fit
-// allows, in one of the displayed frames 1 to N-1 (frame 0 is the black start-up frame).
+// allows, in one of the displayed frames 1 to N-1 (frame 0 is the black start-up frame). Along an
+// axis where the picture is a whole multiple of the source, nothing is blended: every pixel of a
+// scaled source pixel's row (or column) through its centre has that pixel's colour.
 //   window-frame-match SHOT.xwd [--frames N] [--tolerance T] [--save SHOT.png]
 // (--save also writes the screenshot as a PNG, to look at.) Prints "frame K" and exits 0 on a
 // match; otherwise says why, writes SHOT.samples.png and
@@ -146,6 +148,48 @@ std::size_t mismatches(const std::vector<uint8_t>& samples, const frame_io::Pict
     return misses;
 }
 
+// Along each axis where `r` is a whole multiple of the source, the screenshot's pixels that do
+// not have their source pixel's colour, on the lines through the centres of the source pixels
+// across that axis.
+std::size_t blended_on_exact_axes(const Image& shot, const Rect& r,
+                                  const frame_io::Picture& picture, int tolerance)
+{
+    const auto differs = [&](int x, int y, int i, int j) {
+        const uint8_t* p = &shot.rgb[(std::size_t(y) * shot.width + x) * 3];
+        const model::DacEntry& e =
+            picture.dac[picture.pixels[std::size_t(j) * model::screen_width + i]];
+        const uint8_t want[3] = {rgba::widen6(e.r), rgba::widen6(e.g), rgba::widen6(e.b)};
+        for (int c = 0; c < 3; ++c) {
+            if (std::abs(int{p[c]} - int{want[c]}) > tolerance) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto centre = [](int start, int length, int k, int count) {
+        return start + (2 * k + 1) * length / (2 * count);
+    };
+    std::size_t blended = 0;
+    if (r.h % model::screen_height == 0) {
+        const int block = r.h / model::screen_height;
+        for (int y = 0; y < r.h; ++y) {
+            for (int i = 0; i < model::screen_width; ++i) {
+                blended += differs(centre(r.x, r.w, i, model::screen_width), r.y + y, i, y / block);
+            }
+        }
+    }
+    if (r.w % model::screen_width == 0) {
+        const int block = r.w / model::screen_width;
+        for (int x = 0; x < r.w; ++x) {
+            for (int j = 0; j < model::screen_height; ++j) {
+                blended +=
+                    differs(r.x + x, centre(r.y, r.h, j, model::screen_height), x / block, j);
+            }
+        }
+    }
+    return blended;
+}
+
 bool parse_int(const char* text, int low, int high, int& value)
 {
     char* end = nullptr;
@@ -241,6 +285,7 @@ int main(int argc, char** argv)
     std::vector<uint8_t> best_samples;
     std::size_t best = 1;
     std::size_t best_misses = model::frame_pixels + 1;
+    std::string blurred;
     for (const Rect& r : rects) {
         // The screenshot's colour at the centre of every scaled source pixel.
         for (int j = 0; j < model::screen_height; ++j) {
@@ -251,17 +296,34 @@ int main(int argc, char** argv)
             }
         }
         for (std::size_t k = 1; k < shown.size(); ++k) {
-            const std::size_t misses = mismatches(samples, shown[k], tolerance, best_misses);
+            // (Counted to 1 at least: 0 would count nothing, after a match that was blurred.)
+            const std::size_t misses =
+                mismatches(samples, shown[k], tolerance, std::max<std::size_t>(best_misses, 1));
             if (misses < best_misses) {
                 best = k;
                 best_misses = misses;
                 best_samples = samples;
             }
-            if (misses == 0) {
+            if (misses != 0) {
+                continue;
+            }
+            // The centres match; a picture blended where it should be sharp is a failure only if
+            // no other rounding of the picture's place matches as well.
+            const std::size_t blended = blended_on_exact_axes(shot, r, shown[k], tolerance);
+            if (blended == 0) {
                 std::printf("frame %zu (picture %dx%d at %d,%d)\n", k, r.w, r.h, r.x, r.y);
                 return 0;
             }
+            blurred = "frame " + std::to_string(k) + " (picture " + std::to_string(r.w) + "x" +
+                      std::to_string(r.h) + "), but " + std::to_string(blended) +
+                      " pixels are blended along an axis where the picture is a whole multiple "
+                      "of the source";
+            break;
         }
+    }
+    if (!blurred.empty()) {
+        std::printf("%s\n", blurred.c_str());
+        return 1;
     }
     samples = best_samples;
 

@@ -4,7 +4,8 @@
 //   window-wait window TITLE      a viewable window named TITLE (exactly); prints its id
 //   window-wait size ID WxH       window ID has that size
 //   window-wait title ID TITLE    window ID is named TITLE
-//   window-wait drawn ID          the program drew into window ID (XDamage), from now on
+//   window-wait drawn ID          the program drew into window ID (XDamage), from now on; says
+//                                 "watching" on standard output once it would see a draw
 // Each gives up after 20 s (WINDOW_WAIT_SECONDS), saying what it saw last. Exit status 0 when
 // it came, 1 when not (or the window went away), 2 for bad arguments.
 #include <poll.h>
@@ -188,6 +189,9 @@ int main(int argc, char** argv)
             return 1;
         }
         XDamageCreate(display, window, XDamageReportNonEmpty);
+        XSync(display, False);
+        std::printf("watching\n");
+        std::fflush(stdout);
         done = wait_for(display, [&](const XEvent* event) {
             return !alive(event) || (event != nullptr && event->type == event_base + XDamageNotify);
         });

@@ -1,9 +1,10 @@
 // The window host running the demo on SDL's dummy video driver (no display needed), with a
-// presenter of the test's own: a failure while presenting ends the run as a key does, and a
-// paused machine's clock stands still.
+// presenter of the test's own: a failure while presenting ends the run as a key does, a paused
+// machine's clock stands still, and a stop signal ends the run once.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -139,16 +140,52 @@ TEST_F(WindowHostRun, PausedTheClockStandsStillAndGoesOnFromThere)
     resumer.join();
     // 12 frames take 171 ms: the run waited while paused...
     EXPECT_GE(took, paused_for);
-    // ...and the frames went on from where the pause left them: the pause (28 retraces) was not
-    // counted as retraces gone by. A late wake-up on a loaded machine may hide a pass or two.
+    // ...and the retraces went on from where the clock stood: none of the pause's (28 of them)
+    // was counted as gone by meanwhile. (A loaded machine may oversleep a retrace now and then,
+    // and then only the newest frame is handed over: a gap of one or two.)
+    const uint64_t pause_frames =
+        paused_for.count() * model::dot_clock_hz / model::dots_per_frame / 1000;
     for (std::size_t i = 1; i < host.numbers.size(); ++i) {
         EXPECT_GT(host.numbers[i], host.numbers[i - 1]) << "after frame " << host.numbers[i - 1];
-        EXPECT_LE(host.numbers[i] - host.numbers[i - 1], 4u)
+        EXPECT_LT(host.numbers[i] - host.numbers[i - 1], pause_frames / 2)
             << "after frame " << host.numbers[i - 1];
     }
     EXPECT_FALSE(host.paused());
     EXPECT_EQ(SDL_GetWindowTitle(host.sdl_window()), std::string(window::title));
     EXPECT_TRUE(host.error().empty()) << host.error();
+}
+
+// SIGINT and SIGTERM each ask once for a stop, which the run takes in at its next wait as the
+// stop key; the signal then has its default effect again, so that a program that no longer
+// answers can still be ended. One that the parent ignores (a shell's background job) stays
+// ignored.
+TEST_F(WindowHostRun, AStopSignalEndsTheRunOnceAndAnIgnoredOneStaysIgnored)
+{
+    struct sigaction saved_int {};
+    struct sigaction saved_term {};
+    sigaction(SIGINT, nullptr, &saved_int);
+    sigaction(SIGTERM, nullptr, &saved_term);
+    std::signal(SIGINT, SIG_IGN);
+    std::signal(SIGTERM, SIG_DFL);
+    window::install_stop_signals();
+    const auto handler = [](int signal) {
+        struct sigaction now {};
+        sigaction(signal, nullptr, &now);
+        return now.sa_handler;
+    };
+    EXPECT_EQ(handler(SIGINT), SIG_IGN) << "an ignored SIGINT was caught";
+    EXPECT_NE(handler(SIGTERM), SIG_DFL) << "SIGTERM is not caught";
+    std::raise(SIGTERM);  // handled before raise returns
+    EXPECT_EQ(handler(SIGTERM), SIG_DFL) << "a second SIGTERM would be caught too";
+
+    TestHost host(1'000'000);
+    std::string out;
+    EXPECT_EQ(run(host, out), 0);
+    // The stop key came at the first wait: the demo ended at the end of its first pass.
+    EXPECT_LE(host.numbers.size(), 3u) << "the signal did not end the run";
+    EXPECT_TRUE(host.error().empty()) << host.error();
+    sigaction(SIGINT, &saved_int, nullptr);
+    sigaction(SIGTERM, &saved_term, nullptr);
 }
 
 }  // namespace

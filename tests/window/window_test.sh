@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The window program end to end, each case on a virtual X server of its own.
 #   window_test.sh CASE DEMO TOOLS
-# CASE: no_display, choice, descriptors, picture, picture16, fullscreen, fullscreen_nowm, keys,
-# host_keys, close, sigterm, sigint, server_killed. The way the demo presents is DEMO_PRESENT's,
+# CASE: no_display, choice, descriptors, picture, picture16, fullscreen, fullscreen_nowm,
+# fullscreen_gonewm, keys, host_keys, recorder_killed, close, sigterm, sigint, server_killed. The way the demo presents is DEMO_PRESENT's,
 # as the caller sets it (CTest runs each case with gpu and with cpu); the case choice checks the
 # automatic choice itself. DEMO is the window program; TOOLS the folder of the test tools:
 # window-wait (waits on the X server's events: a window, its size, its title, a frame drawn),
@@ -107,6 +107,7 @@ await_geometry() {
 }
 
 geometry() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
+position() { xdotool getwindowgeometry "$window" | sed -n 's/.*Position: \([0-9]*,[0-9]*\).*/\1/p'; }
 
 # A line of standard error matching PATTERN within 10 s of `what`; the line goes to $line.
 await_line() {
@@ -146,17 +147,26 @@ ends_cleanly() {
 }
 
 # A screenshot of the window matches a displayed frame at the window's size. A frame drawn at
-# the new size may not have come yet: each retry waits for the next one the demo draws.
+# the new size may not have come yet: each retry waits for the next draw. That wait listens
+# before the screenshot is taken, so that a draw just after it is not missed (a paused demo
+# draws once).
 picture_matches() {
-  local shot=$work/shot.xwd
+  local shot=$work/shot.xwd watch_pid
+  rm -f "$work/watch"
+  mkfifo "$work/watch"
   for _ in $(seq 15); do
+    "$wait_tool" drawn "$window" >"$work/watch" 2>"$work/wait" &
+    watch_pid=$!
+    read -r _ <"$work/watch" || fail "$1: window-wait does not watch: $(cat "$work/wait")"
     xwd -silent -id "$window" >"$shot" || fail "xwd could not dump the window"
     if "$match" "$shot" "${match_args[@]}" >"$work/match" 2>&1; then
+      kill "$watch_pid" 2>/dev/null
+      wait "$watch_pid" 2>/dev/null
       rm -f "$shot".*
       echo "$1: $(cat "$work/match")"
       return
     fi
-    "$wait_tool" drawn "$window" 2>"$work/wait" || fail "$1: $(cat "$work/wait")"
+    wait "$watch_pid" || fail "$1: $(cat "$work/wait")"
   done
   fail "$1: $(cat "$work/match")"
 }
@@ -165,20 +175,26 @@ picture_matches() {
 match_args=()
 
 # Fullscreen and back, for the cases with and without a window manager: the window covers the
-# screen (bars left and right), then is the default window again, where it was.
-fullscreen_round() {
+# screen (bars left and right), then is the default window again, where it was: at PLACE
+# ("X,Y") when given (where the window manager puts it is its own affair).
+fullscreen_round() {  # fullscreen_round [PLACE]
+  local place=${1:-}
   start_demo --fullscreen
   wait_window
   await_geometry 1280x1024 "starting with --fullscreen"
   picture_matches "fullscreen $(geometry)"
   xdotool windowfocus --sync "$window" key F11
   await_geometry 960x720 "F11"
+  [ -z "$place" ] || [ "$(position)" = "$place" ] ||
+    fail "after F11 the window is at $(position), not at $place where it opened"
   picture_matches "after F11 $(geometry)"
   xdotool key alt+Return
   await_geometry 1280x1024 "Alt+Enter"
   picture_matches "after Alt+Enter $(geometry)"
   xdotool key F11
   await_geometry 960x720 "F11 again"
+  [ -z "$place" ] || [ "$(position)" = "$place" ] ||
+    fail "after F11 again the window is at $(position), not at $place"
   picture_matches "after F11 again $(geometry)"
   xdotool key Escape
   ends_cleanly "Escape"
@@ -200,11 +216,16 @@ picture)
   start_demo
   wait_window
   [ "$(geometry)" = 960x720 ] || fail "default window is $(geometry), want 960x720 on 1280x1024"
+  # The window manager is told the smallest size, the picture at 4:3 with square pixels.
+  need xprop "apt-get install x11-utils"
+  xprop -id "$window" WM_NORMAL_HINTS | grep -q 'program specified minimum size: 320 by 240' ||
+    fail "the window's minimum size is not 320x240: $(xprop -id "$window" WM_NORMAL_HINTS)"
   picture_matches "960x720"
-  # Wider than 4:3: bars left and right; narrower: bars above and below.
+  # Wider than 4:3: bars left and right; narrower: bars above and below; at 800x600 the source is
+  # pre-scaled by 2 across and 3 down.
   # (At the screen's corner, so that no part of the window is off the screen and cut from dumps.)
   xdotool windowmove "$window" 0 0
-  for size in "1000 500" "700 900"; do
+  for size in "1000 500" "700 900" "800 600"; do
     xdotool windowsize "$window" $size
     await_geometry "${size/ /x}" "windowsize $size"
     picture_matches "$(geometry)"
@@ -254,6 +275,9 @@ choice)
   wait_window
   threads=$(awk '/^Threads:/ { print $2 }' "/proc/$demo_pid/status")
   [ "$threads" = 1 ] || fail "the automatic way runs $threads threads, want 1"
+  # The child that asked has been waited for: no process of the demo's is left, not even a zombie.
+  children=$(ps -o pid=,stat=,comm= --ppid "$demo_pid")
+  [ -z "$children" ] || fail "the demo's renderer probe is left behind: $children"
   xdotool windowfocus --sync "$window" key Escape
   ends_cleanly "Escape (--present auto)"
   ;;
@@ -315,9 +339,22 @@ fullscreen)
   fullscreen_round
   ;;
 fullscreen_nowm)
-  # Without one (a bare X server, a kiosk): the host sizes the window to the screen itself.
+  # Without one (a bare X server, a kiosk): the host sizes the window to the screen itself, and
+  # puts it back where it opened, centred.
   start_xvfb
-  fullscreen_round
+  fullscreen_round 160,152
+  ;;
+fullscreen_gonewm)
+  # A window manager that has gone leaves its mark on the root window, naming a window that no
+  # longer exists: nobody would carry out SDL's request, so the host sizes the window itself.
+  start_xvfb
+  start_wm
+  kill -KILL "$wm_pid"
+  wait "$wm_pid" 2>/dev/null
+  wm_pid=
+  xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' ||
+    fail "openbox left no _NET_SUPPORTING_WM_CHECK behind"
+  fullscreen_round 160,152
   ;;
 keys)
   start_xvfb
@@ -359,6 +396,12 @@ host_keys)
   sleep 0.5
   xwd -silent -id "$window" >"$work/paused2.xwd"
   cmp -s "$work/paused1.xwd" "$work/paused2.xwd" || fail "the picture changed while paused"
+  # Shown again while paused (unmapped and mapped: what it showed is lost), the window is drawn
+  # afresh with the paused picture.
+  xdotool windowunmap --sync "$window"
+  xdotool windowmap --sync "$window"
+  picture_matches "paused, shown again"
+  xdotool windowfocus --sync "$window"
   # Started while paused, the recording's first frame is the one on screen: the picture that
   # Ctrl+F5 saves next.
   xdotool key ctrl+F6
@@ -383,7 +426,7 @@ host_keys)
   allowed=$(awk -v s="$since" 'BEGIN { printf "%d", s * 70.086 + 4 }')
   [ $((resumed_frame - paused_frame)) -le "$allowed" ] ||
     fail "frame $resumed_frame came $((resumed_frame - paused_frame)) frames after the paused frame $paused_frame, $since s after the resume"
-  "$wait_tool" drawn "$window" 2>"$work/wait" || fail "nothing drawn after the pause: $(cat "$work/wait")"
+  "$wait_tool" drawn "$window" >/dev/null 2>"$work/wait" || fail "nothing drawn after the pause: $(cat "$work/wait")"
   xdotool key ctrl+F6
   await_line '[0-9]+ frames recorded in ' "Ctrl+F6 again"
   frames=${line%% frames recorded*}
@@ -413,7 +456,7 @@ host_keys)
   wait_window
   xdotool windowfocus --sync "$window" key ctrl+F6
   await_line 'recording from frame [0-9]+ into .*-0003.mkv' "Ctrl+F6 before Ctrl+C"
-  "$wait_tool" drawn "$window" 2>"$work/wait" || fail "nothing drawn while recording: $(cat "$work/wait")"
+  "$wait_tool" drawn "$window" >/dev/null 2>"$work/wait" || fail "nothing drawn while recording: $(cat "$work/wait")"
   kill -INT -- "-$demo_pid"
   ends_cleanly "Ctrl+C while recording"
   grep -q -E '[0-9]+ frames recorded in .*-0003.mkv' "$work/err" ||
@@ -433,6 +476,24 @@ host_keys)
   xdotool key ctrl+F6
   await_line "cannot write .*vorrendalquiniseth-0001.mkv: No such file" "Ctrl+F6 in a folder removed"
   echo "in a removed folder: $line"
+  xdotool key space
+  ends_cleanly "a key press"
+  ;;
+recorder_killed)
+  # The recorder killed under a recording: the window says that the recording failed, leaves
+  # nothing under the recording's name, and goes on.
+  start_xvfb
+  start_demo
+  wait_window
+  xdotool windowfocus --sync "$window" key ctrl+F6
+  await_line 'recording from frame [0-9]+ into ' "Ctrl+F6"
+  recorder=$(ps -o pid= --ppid "$demo_pid" | tr -d ' ')
+  [ -n "$recorder" ] || fail "no recorder runs beside the demo"
+  kill -KILL "$recorder"
+  await_line 'the recording into .*-0001.mkv failed: the recorder stopped' "killing the recorder"
+  await_title "$title" "the recording failed"
+  [ -e "$work/run/vorrendalquiniseth-0001.mkv" ] && fail "the failed recording left its name"
+  picture_matches "after the recorder was killed"
   xdotool key space
   ends_cleanly "a key press"
   ;;
