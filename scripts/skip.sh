@@ -5,6 +5,9 @@
 # skipping.
 #   . scripts/skip.sh; skip_test WHY...   exits the sourcing script with 77, or 1 under CI
 #   . scripts/skip.sh; in_ci              true under CI, for a script that skips only a part
+#   . scripts/skip.sh; skip_without_com COM
+#                                         skips unless the DEMO.COM at COM was built (COM is
+#                                         "none" where this build cannot make it)
 #   scripts/skip.sh WHY...                the same as a command, e.g. as a ctest entry
 
 in_ci() {
@@ -21,6 +24,11 @@ skip_test() {
   fi
   echo "skipped: $*"
   exit 77
+}
+
+skip_without_com() {
+  [ "$1" != none ] || skip_test "DEMO.COM is not part of this build (the configure step says why)"
+  [ -f "$1" ] || skip_test "$1 was not built"
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then

@@ -20,8 +20,7 @@ com=$1
 check=$2
 out=$3
 
-[ "$com" != none ] || skip "DEMO.COM is not part of this build (the configure step says why)"
-[ -f "$com" ] || skip "$com was not built"
+skip_without_com "$com"
 for tool in dosbox Xvfb xdotool; do
   command -v "$tool" >/dev/null || skip "$tool is not installed (Debian: dosbox xvfb xdotool)"
 done

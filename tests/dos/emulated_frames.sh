@@ -14,8 +14,7 @@ set -uo pipefail
 com=$1
 count=$2
 goldens=$3
-[ "$com" != none ] || skip_test "DEMO.COM is not part of this build (the configure step says why)"
-[ -f "$com" ] || skip_test "$com was not built"
+skip_without_com "$com"
 /usr/bin/python3 -c 'import unicorn' 2>/dev/null ||
   skip_test "python3-unicorn is not installed (Debian: python3-unicorn)"
 exec "$count" "$com" --check "$goldens" --no-count

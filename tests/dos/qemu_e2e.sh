@@ -27,8 +27,7 @@ com=$1
 check=$2
 out=$3
 
-[ "$com" != none ] || skip "DEMO.COM is not part of this build (the configure step says why)"
-[ -f "$com" ] || skip "$com was not built"
+skip_without_com "$com"
 command -v qemu-system-i386 >/dev/null || skip "qemu-system-i386 is not installed (Debian: qemu-system-x86)"
 command -v python3 >/dev/null || skip "python3 is not installed (Debian: python3)"
 [ -x "$check" ] || fail "no frame checker at $check"

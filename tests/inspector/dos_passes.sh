@@ -13,8 +13,7 @@ table=$3
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../../scripts/skip.sh
 . "$here/../../scripts/skip.sh"
-[ "$com" != none ] || skip_test "DEMO.COM is not part of this build (g++ cannot target i386)"
-[ -f "$com" ] || skip_test "$com was not built"
+skip_without_com "$com"
 /usr/bin/python3 -c 'import unicorn' 2>/dev/null ||
   skip_test "python3-unicorn is not installed (Debian: python3-unicorn)"
 
