@@ -179,11 +179,13 @@ prepare_copy() {
 run_suite() {
   local copy=$work/copy-$1 log=$2 first again
   rm -f "$log.flaky"
-  if ctest --test-dir "$copy/build" -j "$test_jobs" --timeout "$test_timeout" >"$log" 2>&1; then
+  if ctest --test-dir "$copy/build" -j "$test_jobs" --timeout "$test_timeout" --output-on-failure \
+    >"$log" 2>&1; then
     return 0
   fi
   first=$(failed_tests "$log")
   if ctest --test-dir "$copy/build" -j "$test_jobs" --timeout "$test_timeout" --rerun-failed \
+    --output-on-failure \
     >"$log.again" 2>&1; then
     echo "$first" >"$log.flaky"
     return 0
