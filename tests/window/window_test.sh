@@ -2,15 +2,15 @@
 # The window program end to end, each case on a virtual X server of its own.
 #   window_test.sh CASE DEMO TOOLS
 # CASE: no_display, choice, descriptors, picture, picture16, fullscreen, fullscreen_nowm,
-# fullscreen_gonewm, keys, host_keys, recorder_killed, close, sigterm, sigint, server_killed. The way the demo presents is DEMO_PRESENT's,
-# as the caller sets it (CTest runs each case with gpu and with cpu); the case choice checks the
-# automatic choice itself. DEMO is the window program; TOOLS the folder of the test tools:
-# window-wait (waits on the X server's events: a window, its size, its title, a frame drawn),
-# window-frame-match (a screenshot against the headless frames), window-saved-match (what the
-# host keys saved, against them) and window-close (a window manager's close request).
-# Exit 0: passed; 1: failed; 77: skipped (a tool it needs is missing; 1 under CI). Leaves no
-# process behind; a failed comparison keeps its screenshot and samples in window-failures/ under
-# TOOLS.
+# fullscreen_gonewm, keys, host_keys, recorder_killed, close, sigterm, sigint, server_killed. The
+# way the demo presents is DEMO_PRESENT's, as the caller sets it (CTest runs each case with gpu
+# and with cpu); the case choice checks the automatic choice itself. DEMO is the window program;
+# TOOLS the folder of the test tools: window-wait (waits on the X server's events: a window, its
+# size, its title, a frame drawn), window-frame-match (a screenshot against the headless frames),
+# window-saved-match (what the host keys saved, against them) and window-close (a window manager's
+# close request). Exit 0: passed; 1: failed; 77: skipped (a tool it needs is missing; 1 under CI).
+# Leaves no process behind; a failed comparison keeps its screenshot and samples in
+# window-failures/ under TOOLS.
 set -u
 case_name=$1
 demo=$2
@@ -424,8 +424,10 @@ host_keys)
   # pause too (more than half a second: 35 frames more).
   since=$(awk -v a="$resumed_at" -v b="$saved_at" 'BEGIN { printf "%.2f", b - a }')
   allowed=$(awk -v s="$since" 'BEGIN { printf "%d", s * 70.086 + 4 }')
-  [ $((resumed_frame - paused_frame)) -le "$allowed" ] ||
-    fail "frame $resumed_frame came $((resumed_frame - paused_frame)) frames after the paused frame $paused_frame, $since s after the resume"
+  gone=$((resumed_frame - paused_frame))
+  [ "$gone" -le "$allowed" ] ||
+    fail "frame $resumed_frame came $gone frames after the paused frame $paused_frame," \
+      "$since s after the resume"
   "$wait_tool" drawn "$window" >/dev/null 2>"$work/wait" || fail "nothing drawn after the pause: $(cat "$work/wait")"
   xdotool key ctrl+F6
   await_line '[0-9]+ frames recorded in ' "Ctrl+F6 again"
