@@ -217,7 +217,12 @@ run_faults() {
   while entry=$(next_fault) && [ -n "$entry" ]; do
     IFS=$'\t' read -r index file title <<<"$entry"
     local log=$work/fault-$index.log
-    cp "$copy/$file" "$work/copy-$k.original" 2>/dev/null || true
+    # Kept to be put back; a file that is not there is a fault NOT FOUND, below.
+    rm -f "$work/copy-$k.original"
+    if [ -e "$copy/$file" ]; then
+      cp "$copy/$file" "$work/copy-$k.original" ||
+        { echo "mutate: cannot keep $file of copy $k to put it back" >&2; exit 1; }
+    fi
     status=0
     helper apply "$faults" "$index" "$copy" || status=$?
     detail=""
@@ -267,17 +272,29 @@ for k in $(seq "$copies"); do
   run_faults "$k" &
   pids+=($!)
 done
+planted=1
 for pid in "${pids[@]}"; do
-  wait "$pid"
+  wait "$pid" || planted=0
 done
+# Every fault chosen has its result: a copy that stopped half way must not pass for a clean run.
+shopt -s nullglob
+result_files=("$results"/*)
+flaky_files=("$work"/*.log.flaky)
+shopt -u nullglob
+if [ $planted -eq 0 ] || [ ${#result_files[@]} -ne ${#chosen[@]} ]; then
+  echo "mutate: only ${#result_files[@]} of ${#chosen[@]} faults were run (a copy stopped)" >&2
+  exit 1
+fi
 
 echo
 echo "mutate: results (logs in ${work#"$root"/}/fault-INDEX.log)"
-summary=$(cat "$results"/* | sort -t $'\t' -k2,2 -k3,3)
+summary=$(cat "${result_files[@]}" | sort -t $'\t' -k2,2 -k3,3)
 printf '%s\n' "$summary" | awk -F '\t' '{ printf "  %-22s %s: %s%s\n", $1, $2, $3, ($4 == "" ? "" : "\n      " $4) }'
-# (No test failed once only: no .flaky file, and nothing to say.)
-flaky=$({ cat "$work"/*.log.flaky 2>/dev/null || true; } | tr ' ' '\n' | { grep -v '^$' || true; } |
-  sort | uniq -c | awk '{ printf " %s (%d)", $2, $1 }')
+flaky=""
+if [ ${#flaky_files[@]} -gt 0 ]; then
+  flaky=$(cat "${flaky_files[@]}" | tr ' ' '\n' | awk 'NF' | sort | uniq -c |
+    awk '{ printf " %s (%d)", $2, $1 }')
+fi
 [ -z "$flaky" ] || echo "mutate: failed once and passed when run again (not counted):$flaky"
 total=$(printf '%s\n' "$summary" | wc -l)
 caught=$(printf '%s\n' "$summary" | grep -c $'^caught\t' || true)
