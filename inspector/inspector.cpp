@@ -1,6 +1,6 @@
 // The inspector's core: pictures of video memory, the registers in words, the recording of the
 // last pass, its statistics, spans, program and times, and its replay.
-#include "host/inspector/inspector.hpp"
+#include "inspector/inspector.hpp"
 
 #include <algorithm>
 #include <array>

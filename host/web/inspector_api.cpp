@@ -1,7 +1,7 @@
 // The page's inspector: one Inspector on the page's machine, attached to the web host while the
 // panel is open, and the C functions the panel's script (inspector.js) calls. Pictures come
 // back as pointers into the module's memory, everything else as JSON text. Everything the panel
-// says in words comes from the inspector's core (host/inspector), which the native tests check.
+// says in words comes from the inspector's core (inspector/), which the native tests check.
 
 #include <emscripten.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/inspector/inspector.hpp"
+#include "inspector/inspector.hpp"
 #include "host/rgba.hpp"
 #include "host/web/web_host.hpp"
 #include "machine/vga_ports.hpp"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "demo/demo.hpp"
-#include "host/inspector/inspector.hpp"
+#include "inspector/inspector.hpp"
 #include "machine/machine.hpp"
 #include "machine/model/pc.hpp"
 #include "machine/vga_ports.hpp"
