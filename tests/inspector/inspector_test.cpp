@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "demo/demo.hpp"
+#include "host/bios_keys.hpp"
+#include "host/web/clock_words.hpp"
 #include "inspector/inspector.hpp"
 #include "machine/machine.hpp"
 #include "machine/model/pc.hpp"
@@ -21,7 +23,13 @@
 
 namespace {
 
-constexpr uint16_t escape_key = 0x011B;
+constexpr uint16_t escape_key = bios_keys::escape;
+
+// A time figure in words, as the web page shows it.
+std::string words_of(const inspector::TimeFigure& f)
+{
+    return inspector::time_words(f, web::clock_words);
+}
 
 // Runs the demo on a virtual clock with an inspector open from the start, calling `look` at
 // every displayed frame until `frames` were shown; then a key ends the demo.
@@ -696,9 +704,9 @@ TEST(InspectorTime, TheHostFigureNeedsAFineClock)
     const uint64_t coarse = model::dot_clock_hz / 10'000;
     inspector::TimeFigure f = inspector::host_time(pass_on(stepped_clock(coarse, 3000)));
     EXPECT_FALSE(f.shown);
-    EXPECT_NE(f.words.find("steps of 100 \xC2\xB5s here, too coarse"), std::string::npos)
-        << f.words;
-    EXPECT_EQ(f.words.find("virtual"), std::string::npos) << f.words;
+    EXPECT_NE(words_of(f).find("steps of 100 \xC2\xB5s here, too coarse"), std::string::npos)
+        << words_of(f);
+    EXPECT_EQ(words_of(f).find("virtual"), std::string::npos) << words_of(f);
 
     // 5 us steps (125 dot clocks), reading 0.2 ms (5,035) on at every look: the drawing began
     // at the first look (5,000) and ended at the second (10,000).
@@ -708,7 +716,7 @@ TEST(InspectorTime, TheHostFigureNeedsAFineClock)
     EXPECT_TRUE(f.shown);
     EXPECT_EQ(f.begin, 5'000u);
     EXPECT_EQ(f.length, 5'000u);
-    EXPECT_EQ(f.words,
+    EXPECT_EQ(words_of(f),
               "In this browser, on the model's clock: the pass drew for 0.20 ms of the 14.27 ms "
               "frame (1.4 %), from line 6.");
 
@@ -716,12 +724,13 @@ TEST(InspectorTime, TheHostFigureNeedsAFineClock)
     f = inspector::host_time(pass_on(stepped_clock(fine, model::dot_clock_hz / 20'000)));
     EXPECT_TRUE(f.shown);
     EXPECT_EQ(f.length, 1'250u);
-    EXPECT_NE(f.words.find("drew for 0.05 ms of the 14.27 ms frame"), std::string::npos) << f.words;
+    EXPECT_NE(words_of(f).find("drew for 0.05 ms of the 14.27 ms frame"), std::string::npos)
+        << words_of(f);
 
     // A virtual clock (step 0) stands still while the machine draws: said as such.
     f = inspector::host_time(pass_on(stepped_clock(0, 0)));
     EXPECT_FALSE(f.shown);
-    EXPECT_NE(f.words.find("virtual clock"), std::string::npos) << f.words;
+    EXPECT_NE(words_of(f).find("virtual clock"), std::string::npos) << words_of(f);
 }
 
 // The real PC's figure: DEMO.COM's own count for that pass of the cycle, at DOSBox's default
@@ -749,8 +758,8 @@ TEST(InspectorTime, TheRealPcFigureComesFromDemoComsCount)
                   "On a PC at DOSBox's default 3,000 cycles: %.1f ms of the "
                   "14.27 ms frame (pass %u of the 360-pass cycle",
                   ms, slowest);
-    EXPECT_EQ(f.words.rfind(head, 0), 0u) << f.words;
-    EXPECT_NE(f.words.find("It fits in one frame."), std::string::npos) << f.words;
+    EXPECT_EQ(words_of(f).rfind(head, 0), 0u) << words_of(f);
+    EXPECT_NE(words_of(f).find("It fits in one frame."), std::string::npos) << words_of(f);
 }
 
 // Replaying the last pass span by span onto its start copy: each span changes only the byte
