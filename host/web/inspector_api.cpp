@@ -311,6 +311,9 @@ EMSCRIPTEN_KEEPALIVE const char* inspector_layout()
     j.key("rowBytes").number(row_bytes);
     j.key("pageBytes").number(page_bytes);
     j.key("segment").number(video_segment);
+    j.key("segmentHex").string(inspector::hex(video_segment, 4));
+    j.key("vramBytes").number(model::vram_bytes);
+    j.key("textMode").string(inspector::hex_h(video_mode_text, 2));
     j.key("planes").number(model::plane_count);
     j.key("width").number(model::screen_width);
     j.key("height").number(model::screen_height);
