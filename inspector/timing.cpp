@@ -61,10 +61,9 @@ std::string time_words(const TimeFigure& f, const ClockWords& host)
         case TimeReason::drew_nothing:
             return "The last pass drew nothing.";
         case TimeReason::virtual_clock:
-            return "This pass ran on the virtual clock of a step or a run to a frame, which "
-                   "stands still while the machine draws, so it has no time to show: run at full "
-                   "or slow speed to time a pass " +
-                   std::string(host.place) + ".";
+            return "This pass ran on " + std::string(host.virtual_clock) +
+                   ", which stands still while the machine draws, so it has no time to show: " +
+                   host.real_time + " to time a pass " + host.place + ".";
         case TimeReason::coarse_clock: {
             const std::string fine = host.fine_clock;
             return capitalised(host.clock) + " moves in steps of " + microseconds(f.clock_step) +

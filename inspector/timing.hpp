@@ -65,11 +65,15 @@ const DosPasses& dos_passes();
 // What pass `pass` (its displayed frame number) costs DEMO.COM at that setting.
 TimeFigure dos_time(uint64_t pass);
 
-// How a host names its clock in the words of a figure: "this browser's clock", and where it
-// runs, "in this browser"; and how to get a clock fine enough (a sentence, or empty).
+// How a host names its clocks in the words of a figure: its real clock ("this browser's
+// clock"), where it runs ("in this browser"), its virtual clock ("the virtual clock of a step or
+// a run to a frame"), how to run on the real one instead ("run at full or slow speed"), and how
+// to get a real clock fine enough (a sentence, or empty).
 struct ClockWords {
     const char* clock;
     const char* place;
+    const char* virtual_clock;
+    const char* real_time;
     const char* fine_clock;
 };
 // A figure in words ("" for no_pass); the host's figure with the host's names for its clock.

@@ -7,7 +7,8 @@
 namespace web {
 
 inline constexpr inspector::ClockWords clock_words{
-    "this browser's clock", "in this browser",
+    "this browser's clock", "in this browser", "the virtual clock of a step or a run to a frame",
+    "run at full or slow speed",
     "A page served cross-origin isolated, as scripts/web.sh serve does, gets a fine clock."};
 
 }  // namespace web

@@ -101,6 +101,41 @@ TEST(InspectorPictures, PlaceFollowsTheUnchainedLayout)
     EXPECT_EQ(inspector::page_of(0x7E80), -1);
 }
 
+// A pixel and a palette entry in the words the panel shows when they are pointed at: the
+// pixel's colour, levels, plane and byte as stored through the machine interface.
+TEST(InspectorPictures, PixelAndEntryInWords)
+{
+    testing_support::ModelFixture fixture;
+    bios_set_mode(video_mode_320x200);
+    port_out16(seq_index, static_cast<uint16_t>(0x0600 | seq_memory_mode));  // unchained
+    port_out16(seq_index, map_mask_out(0x08));                               // plane 3
+    vram_store8(0x4000 + 117 * 80 + 50, 140);  // x = 4 * 50 + 3 = 203, page 4000h
+    port_out8(dac_write_index, 140);
+    for (const uint8_t level : {40, 0, 21}) {
+        port_out8(dac_data, level);
+    }
+    struct Case {
+        int page, x, y;
+        const char* words;
+    };
+    const Case cases[] = {
+        {1, 203, 117,
+         "x 203, y 117: colour 140 (red 40, green 0, blue 21), plane 3, byte A000:64C2 (64C2; row "
+         "117, byte 50 of page 4000h)"},
+        {0, 319, 199,
+         "x 319, y 199: colour 0 (red 0, green 0, blue 0), plane 3, byte A000:3E7F (3E7F; row "
+         "199, byte 79 of page 0000h)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(inspector::pixel_words(model::vram(), model::dac(), c.page, c.x, c.y), c.words);
+    }
+    // Levels of 6 bits, and the colour they are shown as, red first.
+    EXPECT_EQ(inspector::entry_words(140, model::dac()[140], {0xA2, 0x00, 0x55}),
+              "entry 140 (8Ch): red 40, green 0, blue 21 of 63; shown as #A20055");
+    EXPECT_EQ(inspector::entry_words(160, {63, 1, 0}, {0xFF, 0x04, 0x00}),
+              "entry 160 (0A0h): red 63, green 1, blue 0 of 63; shown as #FF0400");
+}
+
 // At displayed frame K the shown page holds frame K's picture and the other page still holds
 // frame K-1's; the planes are those pictures' columns x mod 4, and every pixel is the model's
 // byte of the unchained layout.
