@@ -1,7 +1,9 @@
 // The page's inspector: one Inspector on the page's machine, attached to the web host while the
-// panel is open, and the C functions the panel's script (inspector.js) calls. Pictures come
-// back as pointers into the module's memory, everything else as JSON text. Everything the panel
-// says in words comes from the inspector's core (inspector/), which the native tests check.
+// panel is open, and the C functions the panel's modules (inspector/web/) call through bridge.js's
+// inspectorCalls(). Pictures come back as pointers into the module's memory, everything else as
+// JSON text or words. What the panel says about the machine comes from the inspector's core
+// (inspector/), which the native tests check; the browser's names for its clock are the page's
+// (clock_words.hpp).
 
 #include <emscripten.h>
 
@@ -317,7 +319,7 @@ EMSCRIPTEN_KEEPALIVE const char* inspector_layout()
     j.key("planes").number(model::plane_count);
     j.key("width").number(model::screen_width);
     j.key("height").number(model::screen_height);
-    j.key("dacEntries").number(256);
+    j.key("dacEntries").number(web_inspector::colours.size());
     web_inspector::timing(j);
     j.close('}');
     return web_inspector::reply(j);
