@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The real PC's cost of each pass that the inspector shows (host/inspector/dos_passes.tsv) must be
+# The real PC's cost of each pass that the inspector shows (inspector/dos_passes.tsv) must be
 # what bench/dos_count.py counts for this build's DEMO.COM: a change to the demo's code that
 # changes a pass's cycles fails here until the table is regenerated.
 #   dos_passes.sh DEMO.COM|none DOS_COUNT TABLE
