@@ -17,3 +17,15 @@ if(TARGET demo_com)
 else()
   set_tests_properties(web_page PROPERTIES ENVIRONMENT "DEMO_COM=${CMAKE_BINARY_DIR}/no-DEMO.COM")
 endif()
+
+# The page's server under thousands of generated hostile requests on 127.0.0.1 (node alone, no
+# browser and no build of the page).
+find_program(NODE_PROGRAM node)
+if(NODE_PROGRAM)
+  add_test(NAME web_server_fuzz
+    COMMAND ${NODE_PROGRAM} ${CMAKE_CURRENT_SOURCE_DIR}/web/server_fuzz.mjs)
+else()
+  add_test(NAME web_server_fuzz
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/skip.sh "server fuzz: node not found")
+endif()
+set_tests_properties(web_server_fuzz PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
