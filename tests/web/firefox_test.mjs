@@ -64,9 +64,11 @@ for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
   process.on(signal, () => process.exit(1));
 }
 
-// What keeps the profile off the network: every address but the loopback goes to a proxy that
-// is not there (port 9 on 127.0.0.1 refuses), no DNS over HTTPS, and Firefox's own background
-// fetches (captive portal, connectivity, telemetry, region, remote settings) turned off.
+// What keeps the profile off the network: every name resolves to 127.0.0.1 without a DNS query
+// (Firefox's own fetches, such as its remote settings, look names up even past a proxy), every
+// address but the loopback goes to a proxy that is not there (port 9 on 127.0.0.1 refuses), no
+// DNS over HTTPS, and the background fetches that can be turned off (captive portal,
+// connectivity, telemetry, region, updates) are.
 const offline = {
   'network.proxy.type': 1,
   'network.proxy.http': '127.0.0.1', 'network.proxy.http_port': 9,
@@ -75,6 +77,11 @@ const offline = {
   'network.proxy.no_proxies_on': '127.0.0.1, localhost',
   'network.proxy.allow_hijacking_localhost': false,
   'network.trr.mode': 5,
+  'network.dns.forceResolve': '127.0.0.1',
+  'network.proxy.socks_remote_dns': true,
+  'network.dns.use_https_rr_as_altsvc': false,
+  'network.dns.native_https_query': false,
+  'network.dns.echconfig.enabled': false,
   'network.dns.disablePrefetch': true,
   'network.prefetch-next': false,
   'network.captive-portal-service.enabled': false,
