@@ -69,6 +69,11 @@ const hostLine = 'Host: 127.0.0.1\r\n';
 const request = (target, { method = 'GET', headers = hostLine, version = 'HTTP/1.1' } = {}) =>
   `${method} ${target} ${version}\r\n${headers}\r\n`;
 const raw = text => Buffer.from(text, 'latin1');
+// A GET of `target`, or now and then a HEAD, answered the same without a body.
+const get = (target, allowed, more = {}) => {
+  const method = below(4) === 0 ? 'HEAD' : 'GET';
+  return { bytes: raw(request(target, { method })), allowed, head: method === 'HEAD', ...more };
+};
 
 // Each kind makes { bytes, allowed: statuses it may be answered with, closed: whether closing
 // without an answer is allowed, responses: answers wanted (1 unless several are sent; null: any
@@ -81,22 +86,22 @@ const kinds = {
     return { bytes: raw(request(pick(names), { method, headers })), allowed: [200], head: method === 'HEAD' };
   },
   missing() {
-    return { bytes: raw(request(pick(missing))), allowed: [404] };
+    return get(pick(missing), [404]);
   },
   nul() {
     const target = insert(pick([...names, ...missing]).slice(1), pick(['%00', '%00.png', '%00/']));
-    return { bytes: raw(request('/' + target)), allowed: [400] };
+    return get('/' + target, [400]);
   },
   control() {
     const code = pick([...Array(32).keys(), 127]);
     const escape = `%${code.toString(16).padStart(2, '0')}`;
-    return { bytes: raw(request(insert(pick(names), escape))), allowed: [400] };
+    return get(insert(pick(names), escape), [400]);
   },
   'malformed escape'() {
     const bad = pick(['%', '%z', '%zz', '%4_', '%C3', '%C3%28', '%ED%A0%80', '%C0%AF', '%E2%82',
       '%F8%88%80%80%80', '%FF', '%%41', '%u0041']);
     const target = insert(pick(names).slice(1), bad);
-    return { bytes: raw(request('/' + target)), allowed: [400] };
+    return get('/' + target, [400]);
   },
   'long target'() {
     const length = 256 + below(20_000);
@@ -104,14 +109,14 @@ const kinds = {
     const target = '/' + unit.repeat(Math.ceil(length / unit.length));
     // Over 2048 characters: 414, or node's own 431 when the head passes its 16 KB; below, a
     // name of no file (or '/../..', the page).
-    return { bytes: raw(request(target)), allowed: target.length > 2048 ? [414, 431] : [200, 404],
-      closed: target.length > 16_000 };
+    return get(target, target.length > 2048 ? [414, 431] : [200, 404],
+      { closed: target.length > 16_000 });
   },
   climb() {
     const up = pick(['../', '..%2f', '%2e%2e/', '%2e%2e%2f', '.%2e/', '..\\', '..%5c', '/./', '//']);
     const target = '/' + up.repeat(1 + below(6)) +
       pick(['secret.txt', 'site/index.html', 'etc/passwd', 'index.html', 'demo.wasm']);
-    return { bytes: raw(request(target)), allowed: [200, 404] };
+    return get(target, [200, 404]);
   },
   query() {
     const query = pick(['?', '?a=1', '?%00', '?%zz', '?x=' + 'y'.repeat(below(1000)), '?#', '??']);
