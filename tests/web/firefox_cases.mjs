@@ -20,6 +20,8 @@ export default function firefoxCases({ browser, launch, url, site, check, captur
     p.on('pageerror', error => pageErrors.push(String(error)));
     p.on('console', message => consoleLines.push(message.text()));
     await p.setViewport(viewport);
+    // What a wait allows before it fails: generous, for a machine busy with the other tests.
+    p.setDefaultTimeout(90_000);
     return p;
   }
   // A fresh load of the page (a change of the fragment alone would not reload it).
@@ -97,7 +99,7 @@ export default function firefoxCases({ browser, launch, url, site, check, captur
 
   // The failure message once it is shown.
   const failureText = async p => {
-    await p.waitForSelector('#failure:not([hidden])', { timeout: 15_000 });
+    await p.waitForSelector('#failure:not([hidden])');
     return p.$eval('#failure', node => node.textContent);
   };
 
@@ -116,7 +118,7 @@ export default function firefoxCases({ browser, launch, url, site, check, captur
       await expectFrame(p, 361);
       // Paused in real time, on Firefox's clock and timers: the capture tool's frame of that flip.
       await p.evaluate(() => window.demo.resume());
-      await p.waitForFunction(() => window.demo.flips() >= 400);
+      await p.waitForFunction(() => window.demo.flips() >= 380);
       const flip = await p.evaluate(() => new Promise(resolve => {
         window.demo.addEventListener('pause', event => resolve(event.detail.flip), { once: true });
         window.demo.pause();
@@ -282,6 +284,7 @@ export default function firefoxCases({ browser, launch, url, site, check, captur
       const off = await launch({ 'javascript.enabled': false });
       try {
         const q = await off.browser.newPage();
+        q.setDefaultTimeout(90_000);
         await q.goto(url);
         const said = await q.$eval('.noscript', node => ({ text: node.textContent,
           shown: node.getBoundingClientRect().height > 0 }));

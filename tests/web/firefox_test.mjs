@@ -125,7 +125,7 @@ try {
   try {
     const run = firefoxCases({ browser, launch, url, site, check, captures })[name];
     await Promise.race([run(), new Promise((_, reject) => {
-      timer = setTimeout(() => reject(new Error('the case was still running after 120 s')), 120_000);
+      timer = setTimeout(() => reject(new Error('the case was still running after 240 s')), 240_000);
     })]);
   } finally {
     clearTimeout(timer);

@@ -6,6 +6,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
 have() {
+  # shellcheck disable=SC2016 # (JavaScript, not the shell's)
   (cd "$here" && node -e '
     const fs = require("fs");
     const wanted = Object.keys(require("./package.json").dependencies);
