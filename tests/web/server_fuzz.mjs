@@ -5,7 +5,8 @@
 // climbs out of the folder, other methods, broken request lines, odd and broken headers,
 // requests cut short and several in one write. Each must be answered below 500 (or, where node's
 // parser gives up on the bytes, the connection closed), an answer of 200 must carry a file of the
-// folder, and the process must be alive and serving after each.
+// folder, and the process must be alive and serving after each. Then, in this process, a handler
+// that throws must be answered 500 with the server serving on.
 //   node server_fuzz.mjs [COUNT]     (4000; SERVER_FUZZ_SEED=N draws another set)
 // Exit status 1 on any fault; prints the requests sent by kind and the answers they got.
 import { spawn } from 'node:child_process';
@@ -15,6 +16,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
+import { serveSite } from '../../host/web/server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const serverScript = path.resolve(here, '../../host/web/server.mjs');
@@ -386,6 +388,33 @@ try {
   clearTimeout(runTimer);
 }
 const seconds = (performance.now() - started) / 1000;
+
+// A handler's own error (a route that throws, as none of the requests above could make one) is
+// answered 500 and said on standard error, and the server serves the next request.
+{
+  let throwing = true;
+  const server = await serveSite(site, { route: () => {
+    if (throwing) throw new Error('a planted fault');
+  } });
+  const port = new URL(server.url).port;
+  const said = [];
+  const write = console.error;
+  console.error = line => said.push(line);
+  try {
+    const first = finalAnswers(await exchange(port, raw(request('/index.html'))));
+    throwing = false;
+    const second = finalAnswers(await exchange(port, raw(request('/index.html'))));
+    if (first.length !== 1 || first[0].status !== 500 || !said.some(l => /a planted fault/.test(l))) {
+      faults.push(`a handler that throws: answered ${first.map(a => a.status)}, said '${said}'`);
+    }
+    if (second.length !== 1 || second[0].status !== 200) {
+      faults.push(`after a handler that threw: answered ${second.map(a => a.status)}`);
+    }
+  } finally {
+    console.error = write;
+    await server.close();
+  }
+}
 child.kill();
 // Ended by the kill, it was alive to the last; else a request ended it.
 if (await exit !== 'SIGTERM') {
