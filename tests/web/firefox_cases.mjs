@@ -1,8 +1,9 @@
 // The web page's cases in Firefox (firefox_test.mjs runs one by name), checked against the
 // capture tool as the Chromium cases are: the frames paused at, a key and a tap ending the demo
 // with the end screen, the inspector's pages, pause and step, and the failures said on the page.
-// Firefox emulates no phone (no mobile viewport, no device pixels); its touch input is real
-// touch events (WebDriver's touch pointer), which the tap case uses at a phone's width.
+// Firefox emulates a phone's width and device pixels, but not the rest: no mobile viewport (the
+// page keeps the desktop's classic scrollbar), and no touch screen (no coarse pointer, no touch
+// points: the page cannot tell). A tap still comes as touch events, from WebDriver's touch input.
 import path from 'node:path';
 import { serveSite } from './harness.mjs';
 
@@ -146,9 +147,10 @@ export default function firefoxCases({ browser, launch, url, site, check, captur
       noErrors();
     },
 
-    // At a phone's width with touch input; Firefox emulates no phone beyond that (see above).
+    // A phone's width and device pixels (390x844 at 3), and WebDriver's touch input (see above).
     async tap() {
-      const p = await newPage({ width: 390, height: 844, hasTouch: true });
+      const p = await newPage({ width: 390, height: 844, hasTouch: true, deviceScaleFactor: 3 });
+      check(await p.evaluate(() => devicePixelRatio) === 3, 'not 3 device pixels to the CSS pixel');
       await open(p);
       await p.waitForFunction(() => window.demo.flips() >= 5);
       const box = await p.evaluate(() => {
