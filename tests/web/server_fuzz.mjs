@@ -29,6 +29,9 @@ const parallel = 12;
 
 // ---- A folder to serve: a page, a binary with its compressed copies, a folder, a loop.
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'server-fuzz-'));
+// Removed however this ends (a crash of the server in this process, or a signal, included).
+process.on('exit', () => fs.rmSync(work, { recursive: true, force: true }));
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, () => process.exit(1));
 const site = path.join(work, 'site');
 fs.mkdirSync(path.join(site, 'sub'), { recursive: true });
 fs.mkdirSync(path.join(site, 'dir.wasm'));
@@ -300,6 +303,7 @@ async function startServer() {
 }
 
 const { child, port, said } = await startServer();
+process.on('exit', () => child.kill());
 let exited = null;
 const exit = new Promise(resolve => child.on('exit', (code, signal) => {
   exited = `ended with status ${code}`;
@@ -423,7 +427,6 @@ if (await exit !== 'SIGTERM') {
 } else if (said.err.trim() !== '') {
   faults.push(`the server wrote errors: ${said.err.slice(0, 2000)}`);
 }
-fs.rmSync(work, { recursive: true, force: true });
 
 console.log(`server fuzz: ${done} requests (seed ${seed}) in ${seconds.toFixed(1)} s, ${parallel} at a time`);
 for (const [kind, { sent, results }] of Object.entries(tally).sort()) {
