@@ -17,3 +17,33 @@ if(TARGET demo_com)
 else()
   set_tests_properties(web_page PROPERTIES ENVIRONMENT "DEMO_COM=${CMAKE_BINARY_DIR}/no-DEMO.COM")
 endif()
+
+# The page's server under thousands of generated hostile requests on 127.0.0.1 (node alone, no
+# browser and no build of the page).
+find_program(NODE_PROGRAM node)
+if(NODE_PROGRAM)
+  add_test(NAME web_server_fuzz
+    COMMAND ${NODE_PROGRAM} ${CMAKE_CURRENT_SOURCE_DIR}/web/server_fuzz.mjs)
+else()
+  add_test(NAME web_server_fuzz
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/skip.sh "server fuzz: node not found")
+endif()
+set_tests_properties(web_server_fuzz PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+
+# The web page in Firefox ESR, a second engine: each case of web/firefox_cases.mjs a test of its
+# own, on the page that web_firefox_site builds once (without DEMO.COM, which no case needs).
+add_test(NAME web_firefox_site
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/web/firefox_test.sh build ${CMAKE_BINARY_DIR}/web-firefox)
+set_tests_properties(web_firefox_site PROPERTIES FIXTURES_SETUP web_firefox_site
+  SKIP_RETURN_CODE 77 TIMEOUT 600 ENVIRONMENT "DEMO_COM=${CMAKE_BINARY_DIR}/no-DEMO.COM")
+set(firefox_cases_file ${CMAKE_CURRENT_SOURCE_DIR}/web/firefox_cases.mjs)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${firefox_cases_file})
+file(STRINGS ${firefox_cases_file} firefox_cases REGEX "^    async [a-z_]+\\(\\) {$")
+foreach(line IN LISTS firefox_cases)
+  string(REGEX REPLACE "^    async ([a-z_]+).*" "\\1" name "${line}")
+  add_test(NAME web_firefox_${name}
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/web/firefox_test.sh case $<TARGET_FILE:demo-capture>
+            ${CMAKE_BINARY_DIR}/web-firefox ${name})
+  set_tests_properties(web_firefox_${name} PROPERTIES FIXTURES_REQUIRED web_firefox_site
+    SKIP_RETURN_CODE 77 TIMEOUT 300)
+endforeach()

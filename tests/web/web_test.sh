@@ -16,12 +16,7 @@ unavailable() { skip_test "web test: $1"; }
 command -v em++ >/dev/null || unavailable "em++ not found (Debian's emscripten)"
 [ -x /usr/bin/chromium ] || unavailable "/usr/bin/chromium not found"
 command -v node >/dev/null || unavailable "node not found"
-if [ ! -f "$here/node_modules/playwright-core/package.json" ] ||
-   [ ! -f "$here/node_modules/fast-png/package.json" ]; then
-  command -v npm >/dev/null || unavailable "npm not found"
-  (cd "$here" && npm ci --no-audit --no-fund --loglevel=error) ||
-    unavailable "the npm packages could not be installed"
-fi
+"$here/npm_deps.sh" || unavailable "the npm packages could not be installed"
 
 # The page's build folder, also for the case that runs scripts/web.sh serve.
 export WEB_BUILD_DIR="$work/build"
