@@ -16,6 +16,7 @@
 # bochs-x, bochsbios, vgabios), Xvfb, xwd, xdotool or python3 is missing. Everything the run made
 # stays in OUT_DIR; on a mismatch that includes the picture and the nearest model frame.
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=emulated_pc.sh
 . "$here/emulated_pc.sh" "$@"
 
 bochs_packages="Debian: bochs bochs-x bochsbios vgabios"
@@ -44,12 +45,14 @@ window_bars=32,18
 started=$SECONDS
 
 pc_floppy
+# shellcheck source=../../scripts/xvfb.sh
 . "$here/../../scripts/xvfb.sh"
 # No X server outlives the check; one that will not stop fails it.
 trap 'xvfb_stop || exit 1' EXIT
 trap 'exit 1' INT TERM
 xvfb_start 1024x768x24 "$out" || fail "no X server for Bochs's window"
-python3 "$here/bochs_session.py" "$bochsrc" "$out/floppy.img" "$out" "$pictures_wanted" "$window_bars" ||
+# -B: the session leaves no compiled copy of pc_end.py in the source tree.
+python3 -B "$here/bochs_session.py" "$bochsrc" "$out/floppy.img" "$out" "$pictures_wanted" "$window_bars" ||
   fail "the Bochs run failed (everything it made is in $out)"
 
 pc_frames pictures.txt "$pictures_wanted" --bars "$window_bars"

@@ -9,6 +9,7 @@
 # Everything the run made stays in OUT_DIR; on a mismatch that includes the capture and the
 # nearest model frame.
 # DOSBOX_CYCLES overrides the emulated CPU speed (DOSBox's cycles setting, "fixed 20000").
+# shellcheck source=emulated_pc.sh
 . "$(dirname "$0")/emulated_pc.sh" "$@"
 
 for tool in dosbox Xvfb xdotool; do

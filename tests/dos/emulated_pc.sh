@@ -20,9 +20,11 @@
 #                              guest's time between them (UNITS of it a second), which must not
 #                              exceed the VGA's retrace rate HZ; given SPEED (the emulated CPU's,
 #                              in words, for the message), it must keep up with it too
+# shellcheck shell=bash
 set -uo pipefail
 
 pc_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=../../scripts/skip.sh
 . "$pc_dir/../../scripts/skip.sh"
 skip() { skip_test "$*"; }
 fail() { echo "FAILED: $*" >&2; exit 1; }

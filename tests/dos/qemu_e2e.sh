@@ -16,6 +16,7 @@
 # QEMU_CPU overrides the -cpu model (QEMU's own default), QEMU_ICOUNT the -icount shift (8: each
 # instruction takes 2^8 ns of virtual time, 3.9 million a second, where the demo holds its rate).
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=emulated_pc.sh
 . "$here/emulated_pc.sh" "$@"
 
 pc_need qemu-system-i386 "qemu-system-i386 is not installed (Debian: qemu-system-x86)"
@@ -30,7 +31,8 @@ retrace_hz=70.258
 started=$SECONDS
 
 pc_floppy
-python3 "$here/qemu_session.py" "$out/floppy.img" "$out" "$dumps_wanted" ||
+# -B: the session leaves no compiled copy of pc_end.py in the source tree.
+python3 -B "$here/qemu_session.py" "$out/floppy.img" "$out" "$dumps_wanted" ||
   fail "the QEMU run failed (everything it made is in $out)"
 
 pc_frames dumps.txt "$dumps_wanted"
