@@ -39,6 +39,7 @@ from pc_end import (BDA, BDA_SIZE, PORT_E9, STARTED, TEXT, TEXT_SIZE, VIDEO_MODE
 WAIT_SECONDS = 60  # a bound for any one answer of the debugger, far above what each takes
 BOOT_SECONDS = 30  # of guest time: the BIOS and the loader take about 3.5
 END_SECONDS = 60  # for the exit line after the key, far above the pass or two it takes
+PICTURE_TRIES = 10  # dumps of a stopped window until two in a row are the same
 TEXT_SCREEN = (720, 400)  # 80x25 characters of 9x16 pixels
 PROMPT = re.compile(rb"<bochs:\d+> $")
 NEXT_AT = re.compile(rb"Next at t=(\d+)")
@@ -184,13 +185,24 @@ class Bochs:
         return self.read_memory(VIDEO_MODE, 1, "video-mode.bin")[0]
 
     def picture(self, name):
-        """The window as it stands, borders left off, while the machine is stopped."""
+        """The window as it stands, borders left off, while the machine is stopped. Bochs has
+        sent its last drawing to the X server before it stopped, but the server may still be
+        drawing it when another client asks for the window: a dump counts once the next one is
+        the same."""
         path = os.path.join(self.out, name)
-        with open(path, "wb") as f:
-            shot = subprocess.run(["xwd", "-silent", "-nobdrs", "-id", self.window], stdout=f)
-        if shot.returncode != 0:
-            raise Failure("xwd could not dump Bochs's window")
-        return path
+        last = None
+        for _ in range(PICTURE_TRIES):
+            shot = subprocess.run(["xwd", "-silent", "-nobdrs", "-id", self.window],
+                                  stdout=subprocess.PIPE)
+            if shot.returncode != 0:
+                raise Failure("xwd could not dump Bochs's window")
+            if shot.stdout == last:
+                with open(path, "wb") as f:
+                    f.write(shot.stdout)
+                return path
+            last = shot.stdout
+        raise Failure("Bochs's window changed in each of %d dumps while the machine was stopped"
+                      % PICTURE_TRIES)
 
     def press_space(self):
         pressed = subprocess.run(["xdotool", "windowfocus", "--sync", self.window, "key", "space"])
