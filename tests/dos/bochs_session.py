@@ -73,6 +73,7 @@ class Bochs:
         self.out = out_dir
         self.process = None
         self.window = None
+        self.running = False  # let run, not stopped in the debugger
         self.pending = b""
         self.port_e9 = b""
         self.ticks = 0
@@ -124,13 +125,16 @@ class Bochs:
         text, self.pending = self.pending, b""
         return text
 
-    def command(self, line):
-        """Runs a debugger command; returns its answer without the echo of the command."""
+    def send(self, line):
         try:
             self.process.stdin.write(line.encode() + b"\n")
             self.process.stdin.flush()
         except OSError:
             raise Failure("Bochs's debugger stopped reading%s" % self.exited())
+
+    def command(self, line):
+        """Runs a debugger command; returns its answer without the echo of the command."""
+        self.send(line)
         return self.answer().partition(b"\n")[2]
 
     def ran(self, answer):
@@ -151,16 +155,19 @@ class Bochs:
         """Lets the machine run ('c') until what it wrote to port E9h passes test, then stops
         it with Ctrl+C's signal. For the end, when the loader halts the CPU and a count of
         instructions would never be reached."""
-        self.process.stdin.write(b"c\n")
-        self.process.stdin.flush()
+        self.send("c")
+        self.running = True
         deadline = time.monotonic() + seconds
         out = self.process.stdout.fileno()
-        while not test(self.port_e9 + self.pending.partition(b"\n")[2]):
+
+        def written():
+            return self.port_e9 + self.pending.partition(b"\n")[2]  # less the echo of 'c'
+
+        while not test(written()):
             left = deadline - time.monotonic()
             if left <= 0 or not select.select([out], [], [], left)[0]:
                 raise Failure("%s within %d s; port E9h holds %r%s" % (
-                    what, seconds, (self.port_e9 + self.pending).decode(errors="replace"),
-                    self.exited()))
+                    what, seconds, written().decode(errors="replace"), self.exited()))
             data = os.read(out, 65536)
             if not data:
                 raise Failure("%s: Bochs closed its output%s" % (what, self.exited()))
@@ -168,6 +175,7 @@ class Bochs:
             self.transcript.write(data)
         self.process.send_signal(signal.SIGINT)
         self.ran(self.answer().partition(b"\n")[2])
+        self.running = False
 
     def read_memory(self, address, size, name):
         path = os.path.join(self.out, name)
@@ -210,7 +218,12 @@ class Bochs:
             raise Failure("xdotool could not press a key in Bochs's window")
 
     def close(self):
-        if self.process and self.process.poll() is None:
+        """Quits Bochs from its prompt, or ends it when the machine runs and no prompt would
+        read the command."""
+        if self.process and self.running:
+            self.process.kill()
+            self.process.wait()
+        elif self.process and self.process.poll() is None:
             try:
                 self.process.stdin.write(b"q\n")
                 self.process.stdin.flush()
