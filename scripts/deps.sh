@@ -16,7 +16,8 @@ build=(cmake make g++ pkg-config libpng-dev libgif-dev libssl-dev
        libavformat-dev libavcodec-dev libavutil-dev libswscale-dev)
 run=("${build[@]}" libsdl2-dev)
 test=("${run[@]}" googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-apps
-      libx11-dev libxdamage-dev x11-utils openbox libgl1-mesa-dri dosbox qemu-system-x86 binutils clang
+      libx11-dev libxdamage-dev x11-utils openbox libgl1-mesa-dri dosbox qemu-system-x86
+      bochs bochs-x bochsbios vgabios binutils clang
       "$fuzz_runtime" clang-tidy clang-format emscripten brotli chromium firefox-esr
       python3-unicorn man-db)
 # The web page's test installs playwright-core with npm; a Node.js that brings its own npm

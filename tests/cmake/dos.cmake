@@ -3,7 +3,7 @@
 # It reads QEMU's RGB screendumps through libpng itself.
 find_package(PNG REQUIRED)
 add_executable(dos-frame-check ${CMAKE_CURRENT_SOURCE_DIR}/dos/frame_check.cpp)
-target_include_directories(dos-frame-check PRIVATE ${PROJECT_SOURCE_DIR})
+target_include_directories(dos-frame-check PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(dos-frame-check PRIVATE host_headless frame_io PNG::PNG)
 
 if(TARGET demo_com)
@@ -40,3 +40,10 @@ add_test(NAME qemu_end_to_end
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/dos/qemu_e2e.sh ${dos_com_file}
           $<TARGET_FILE:dos-frame-check> ${CMAKE_CURRENT_BINARY_DIR}/qemu_end_to_end)
 set_tests_properties(qemu_end_to_end PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+
+# DEMO.COM booted from the same floppy on Bochs's PC (its VGA, its BIOS and the LGPL VGA BIOS),
+# with the machine of tests/dos/bochsrc.
+add_test(NAME bochs_end_to_end
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/dos/bochs_e2e.sh ${dos_com_file}
+          $<TARGET_FILE:dos-frame-check> ${CMAKE_CURRENT_BINARY_DIR}/bochs_end_to_end)
+set_tests_properties(bochs_end_to_end PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)

@@ -16,6 +16,7 @@ test_program(window_unit_tests window/window_unit_test.cpp window/window_host_te
 
 add_executable(window-frame-match ${window_dir}/frame_match.cpp)
 target_link_libraries(window-frame-match PRIVATE host_headless frame_io)
+target_include_directories(window-frame-match PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 
 # What the host keys saved, against the headless frames.
 add_executable(window-saved-match ${window_dir}/saved_match.cpp)

@@ -9,30 +9,18 @@
 # Everything the run made stays in OUT_DIR; on a mismatch that includes the capture and the
 # nearest model frame.
 # DOSBOX_CYCLES overrides the emulated CPU speed (DOSBox's cycles setting, "fixed 20000").
-set -uo pipefail
+# shellcheck source=emulated_pc.sh
+. "$(dirname "$0")/emulated_pc.sh" "$@"
 
-. "$(dirname "$0")/../../scripts/skip.sh"
-skip() { skip_test "$*"; }
-fail() { echo "FAILED: $*" >&2; exit 1; }
-
-[ $# -eq 3 ] || { echo "usage: $0 DEMO.COM DOS_FRAME_CHECK OUT_DIR" >&2; exit 2; }
-com=$1
-check=$2
-out=$3
-
-skip_without_com "$com"
 for tool in dosbox Xvfb xdotool; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed (Debian: dosbox xvfb xdotool)"
+  pc_need "$tool" "$tool is not installed (Debian: dosbox xvfb xdotool)"
 done
-[ -x "$check" ] || fail "no frame checker at $check"
 
 banner=$(<"$(dirname "$0")/../data/banner.txt")
 captures_wanted=3
 started=$SECONDS
 
-rm -rf "$out"
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
+pc_out
 
 # shellcheck source=dosbox.sh
 source "$(dirname "$0")/dosbox.sh"

@@ -5,10 +5,12 @@
 //   dos-frame-check OUT_DIR CAPTURE.png...
 //       DOSBox's screenshots: 320x200 indexed PNGs, compared index for index and palette entry
 //       for palette entry (DOSBox widens the DAC's 6-bit levels to 8 bits as rgba::widen6 does).
-//   dos-frame-check --six-bit OUT_DIR DUMP.png...
-//       QEMU's screendumps: RGB PNGs at a whole multiple of 320x200 (640x400: each pixel a 2x2
-//       block), compared colour for colour at the DAC's 6 bits, each 8-bit channel shifted
-//       right by 2. QEMU widens a level its own way, so its 8 bits differ from the model's.
+//   dos-frame-check --six-bit [--bars TOP,BOTTOM] OUT_DIR DUMP.png|WINDOW.xwd...
+//       QEMU's screendumps (RGB PNGs) or X window dumps of Bochs's window: at a whole multiple
+//       of 320x200 (640x400: each pixel a 2x2 block) once the TOP and BOTTOM rows of a window's
+//       own bars are left off, compared colour for colour at the DAC's 6 bits, each 8-bit
+//       channel shifted right by 2. The emulators widen a level their own ways, so their 8 bits
+//       differ from the model's.
 //
 // Prints the model frame each capture shows. A capture that matches none is kept in OUT_DIR with
 // the nearest model frame (fewest differing pixels) and a picture of where they differ.
@@ -22,10 +24,12 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/headless/headless.hpp"
 #include "host/rgba.hpp"
+#include "support/xwd.hpp"
 #include "tools/frame_io.hpp"
 
 namespace {
@@ -131,16 +135,44 @@ bool read_rgb_png(const std::string& path, int& w, int& h, std::vector<uint8_t>&
     return true;
 }
 
-// A screendump at `scale` times the mode's size in each direction, each block of scale x scale
-// pixels one colour, to the demo's 320x200 at 6 bits.
-Read read_six_bit(const std::string& path, Capture& capture, std::string& error)
+bool is_window_dump(const std::string& path)
+{
+    return std::filesystem::path(path).extension() == ".xwd";
+}
+
+// Rows at the top and bottom of a capture that are a window's own (Bochs's buttons and status
+// line), not the screen's.
+struct Bars {
+    int top = 0;
+    int bottom = 0;
+};
+
+// A screendump or window dump, less its bars, at `scale` times the mode's size in each
+// direction, each block of scale x scale pixels one colour, to the demo's 320x200 at 6 bits.
+Read read_six_bit(const std::string& path, Bars bars, Capture& capture, std::string& error)
 {
     int w = 0;
     int h = 0;
     std::vector<uint8_t> dump;
-    if (!read_rgb_png(path, w, h, dump, error)) {
+    if (is_window_dump(path)) {
+        xwd::Image window;
+        if (!xwd::read_xwd(path, window, error)) {
+            return Read::unreadable;
+        }
+        w = window.width;
+        h = window.height;
+        dump = std::move(window.rgb);
+    } else if (!read_rgb_png(path, w, h, dump, error)) {
         return Read::unreadable;
     }
+    if (h <= bars.top + bars.bottom) {
+        error = path + ": " + std::to_string(h) + " rows, no more than its bars";
+        return Read::not_the_mode;
+    }
+    const std::ptrdiff_t row_bytes = std::ptrdiff_t{3} * w;
+    dump.erase(dump.begin() + (h - bars.bottom) * row_bytes, dump.end());
+    dump.erase(dump.begin(), dump.begin() + bars.top * row_bytes);
+    h -= bars.top + bars.bottom;
     const int scale = w / width;
     if (scale < 1 || w != scale * width || h != scale * height) {
         error = path + ": " + std::to_string(w) + "x" + std::to_string(h) +
@@ -202,10 +234,15 @@ void keep_mismatch(const std::string& out_dir, const std::string& capture_path,
         out_dir + "/" + stem + "-model-frame-" + std::to_string(nearest_number) + ".png";
     const std::string diff = out_dir + "/" + stem + "-difference.png";
     std::error_code ec;
-    if (!fs::equivalent(capture_path, kept, ec)) {
+    std::string error;
+    if (is_window_dump(capture_path)) {
+        // A picture to look at: the screen's pixels as the window showed them.
+        if (!frame_io::write_rgb_png(kept, width, height, capture.rgb, error)) {
+            std::fprintf(stderr, "  %s\n", error.c_str());
+        }
+    } else if (!fs::equivalent(capture_path, kept, ec)) {
         fs::copy_file(capture_path, kept, fs::copy_options::overwrite_existing, ec);
     }
-    std::string error;
     if (ec) {
         std::fprintf(stderr, "  cannot keep %s: %s\n", kept.c_str(), ec.message().c_str());
     }
@@ -221,13 +258,26 @@ void keep_mismatch(const std::string& out_dir, const std::string& capture_path,
 int main(int argc, char** argv)
 {
     Mode mode = Mode::indexed;
+    Bars bars;
     int first = 1;
     if (argc > 1 && std::strcmp(argv[1], "--six-bit") == 0) {
         mode = Mode::six_bit;
         first = 2;
+        if (argc > 3 && std::strcmp(argv[2], "--bars") == 0) {
+            char end = 0;
+            if (std::sscanf(argv[3], "%d,%d%c", &bars.top, &bars.bottom, &end) != 2 ||
+                bars.top < 0 || bars.bottom < 0) {
+                std::fprintf(stderr, "--bars takes TOP,BOTTOM: two counts of rows, not %s\n",
+                             argv[3]);
+                return 2;
+            }
+            first = 4;
+        }
     }
     if (argc < first + 2) {
-        std::fprintf(stderr, "usage: %s [--six-bit] OUT_DIR CAPTURE.png...\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s [--six-bit [--bars TOP,BOTTOM]] OUT_DIR CAPTURE.png|.xwd...\n",
+                     argv[0]);
         return 2;
     }
     const std::string out_dir = argv[first];
@@ -251,7 +301,7 @@ int main(int argc, char** argv)
         Capture capture;
         std::string error;
         const Read read = mode == Mode::indexed ? read_indexed(path, capture, error)
-                                                : read_six_bit(path, capture, error);
+                                                : read_six_bit(path, bars, capture, error);
         if (read != Read::ok) {
             std::fprintf(stderr, "%s\n", error.c_str());
             if (read == Read::unreadable) {

@@ -20,13 +20,10 @@ reason on standard error when not, 2 on bad usage.
 QEMU_CPU names the -cpu model (QEMU's own default when unset) and QEMU_ICOUNT the -icount shift:
 each guest instruction takes 2^shift ns of virtual time (default 8).
 """
-import ctypes
 import json
 import os
-import pathlib
 import select
 import shutil
-import signal
 import socket
 import struct
 import subprocess
@@ -34,23 +31,11 @@ import sys
 import tempfile
 import time
 
-BANNER = (pathlib.Path(__file__).resolve().parent.parent / "data" / "banner.txt").read_bytes().rstrip(b"\n")
-STARTED = b"loader: DEMO.COM started\n"
-EXIT_LINE = b"exit status 00, key waiting\n"
+from pc_end import (BDA, BDA_SIZE, PORT_E9, STARTED, TEXT, TEXT_SIZE, TICKS, VIDEO_MODE,
+                    Failure, end_problems, end_summary, end_with_parent, run_session)
+
 TICKS_APART = 3  # about 165 ms of guest time, 11 or 12 of the demo's passes
 WAIT_SECONDS = 60  # a bound for any one event, far above what each takes
-
-
-class Failure(Exception):
-    pass
-
-
-def end_with_parent():
-    """In the child before it runs QEMU: Linux sends it SIGTERM when this script dies, however it
-    dies, so no QEMU outlives a killed test."""
-    libc = ctypes.CDLL(None, use_errno=True)
-    pr_set_pdeathsig = 1
-    libc.prctl(pr_set_pdeathsig, signal.SIGTERM)
 
 
 class Qemu:
@@ -215,18 +200,6 @@ class Qemu:
             f.close()
 
 
-# The BIOS data area at 0040h:0000h.
-BDA = 0x400
-TICKS = 0x46C  # a 32-bit count of timer interrupts since midnight
-VIDEO_MODE = 0x449
-CURSOR = 0x450  # page 0: column, then row
-KEY_HEAD = 0x41A  # the keyboard buffer's next key and its free end, offsets from 0400h
-KEY_TAIL = 0x41C
-TEXT = 0xB8000  # the colour text page
-COLUMNS, ROWS = 80, 25
-SPACE_KEY = 0x3920  # scan code 39h, ASCII 20h
-
-
 def png_size(path):
     with open(path, "rb") as f:
         head = f.read(24)
@@ -268,34 +241,12 @@ def run(qemu, dumps):
     # The loader halts the machine after the exit line; what follows reads it as it stands.
     qemu.wait_debug(lambda text: b"\n" in text.partition(b"exit status")[2],
                     "DEMO.COM did not end after the key")
-    expected = STARTED + BANNER + b"\n" + EXIT_LINE
-    if qemu.debug_text != expected:
-        raise Failure("the debug console holds %r, not %r" % (qemu.debug_text, expected))
+    if qemu.debug_text != PORT_E9:
+        raise Failure("the debug console holds %r, not %r" % (qemu.debug_text, PORT_E9))
 
-    problems = []
-    bda = qemu.save_memory(BDA, 256, "bda.bin")
-    mode = bda[VIDEO_MODE - BDA]
-    if mode != 0x03:
-        problems.append("the video mode is %02Xh, not 03h" % mode)
-    column, row = bda[CURSOR - BDA], bda[CURSOR - BDA + 1]
-    if (row, column) != (1, len(BANNER)):
-        problems.append("the cursor is at row %d, column %d, not row 1, column %d"
-                        % (row, column, len(BANNER)))
-    head, tail = struct.unpack_from("<HH", bda, KEY_HEAD - BDA)
-    if head == tail:
-        problems.append("the keyboard buffer is empty: the key was taken")
-    else:
-        key = struct.unpack_from("<H", bda, head)[0]
-        if key != SPACE_KEY:
-            problems.append("the waiting key is %04Xh, not the space (%04Xh)" % (key, SPACE_KEY))
-    screen = qemu.save_memory(TEXT, COLUMNS * ROWS * 2, "text.bin")
-    characters = screen[::2]
-    rows = [characters[r * COLUMNS:(r + 1) * COLUMNS] for r in range(ROWS)]
-    if rows[0] != BANNER.ljust(COLUMNS):
-        problems.append("the first row of text reads %r" % rows[0].rstrip())
-    others = [r for r in range(1, ROWS) if rows[r] != b" " * COLUMNS]
-    if others:
-        problems.append("text rows other than the first are not blank: %s" % others)
+    bda = qemu.save_memory(BDA, BDA_SIZE, "bda.bin")
+    text = qemu.save_memory(TEXT, TEXT_SIZE, "text.bin")
+    problems = end_problems(bda, text)
     qemu.screendump("end.png")
     width, height = png_size(os.path.join(qemu.out, "end.png"))
     if (width, height) != (720, 400):
@@ -303,8 +254,7 @@ def run(qemu, dumps):
                         % (width, height))
     if problems:
         raise Failure("; ".join(problems))
-    print("the end: text mode, the banner on row 0, the cursor at row 1, column %d, "
-          "the space still queued, exit status 0" % column)
+    print(end_summary())
 
 
 def main():
@@ -312,19 +262,13 @@ def main():
         print("usage: %s IMAGE OUT_DIR DUMPS" % sys.argv[0], file=sys.stderr)
         return 2
     image, out_dir, dumps = sys.argv[1], sys.argv[2], int(sys.argv[3])
-    # Stopped from outside, it still ends QEMU and removes its sockets on the way out.
-    for number in (signal.SIGTERM, signal.SIGHUP):
-        signal.signal(number, lambda n, _: sys.exit(128 + n))
-    qemu = Qemu(os.path.abspath(out_dir))
-    try:
+
+    def steps(qemu):
         qemu.start(os.path.abspath(image))
         run(qemu, dumps)
-    except Failure as failure:
-        print("FAILED: %s (see %s)" % (failure, out_dir), file=sys.stderr)
-        return 1
-    finally:
-        qemu.close()
-    return 0
+
+    # QEMU ends, and its sockets go, however the script ends.
+    return run_session(out_dir, lambda: Qemu(os.path.abspath(out_dir)), steps)
 
 
 if __name__ == "__main__":
