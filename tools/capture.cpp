@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/args.hpp"
+#include "cli/descriptors.hpp"
+#include "cli/progress.hpp"
 #include "host/bios_keys.hpp"
-#include "host/descriptors.hpp"
 #include "host/headless/headless.hpp"
-#include "tools/args.hpp"
-#include "tools/frame_io.hpp"
-#include "tools/progress.hpp"
-#include "tools/video_file.hpp"
+#include "media/frame_io.hpp"
+#include "media/video_file.hpp"
 
 namespace {
 

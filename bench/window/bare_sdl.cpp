@@ -11,10 +11,10 @@
 
 #include <SDL.h>
 
+#include "cli/args.hpp"
 #include "cpu_time.hpp"
 #include "host/window/timing.hpp"
 #include "host/window/window_host.hpp"
-#include "tools/args.hpp"
 
 namespace {
 

@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/args.hpp"
 #include "cpu_time.hpp"
 #include "demo/demo.hpp"
 #include "host/window/keys.hpp"
 #include "host/window/options.hpp"
 #include "host/window/timing.hpp"
 #include "host/window/window_host.hpp"
-#include "tools/args.hpp"
 
 namespace {
 

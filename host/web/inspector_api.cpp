@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "host/inspector/inspector.hpp"
-#include "host/rgba.hpp"
 #include "host/web/web_host.hpp"
 #include "machine/vga_ports.hpp"
+#include "media/rgba.hpp"
 
 namespace web_inspector {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/rgba.hpp"
+#include "media/rgba.hpp"
 
 namespace window {
 namespace {

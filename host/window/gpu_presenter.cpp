@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/rgba.hpp"
 #include "host/window/presenter.hpp"
+#include "media/rgba.hpp"
 
 namespace window {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/args.hpp"
+#include "cli/args.hpp"
 
 namespace window {
 

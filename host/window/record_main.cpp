@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "host/descriptors.hpp"
+#include "cli/descriptors.hpp"
 #include "host/window/recording.hpp"
-#include "tools/output_file.hpp"
-#include "tools/video_file.hpp"
+#include "media/output_file.hpp"
+#include "media/video_file.hpp"
 
 namespace {
 

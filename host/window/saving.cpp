@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "host/window/options.hpp"
-#include "tools/png_file.hpp"
+#include "media/png_file.hpp"
 
 namespace window {
 namespace {

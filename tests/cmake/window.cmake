@@ -15,11 +15,11 @@ test_program(window_unit_tests window/window_unit_test.cpp window/window_host_te
   LIBRARIES host_window demo_core TIMEOUT 60)
 
 add_executable(window-frame-match ${window_dir}/frame_match.cpp)
-target_link_libraries(window-frame-match PRIVATE host_headless frame_io)
+target_link_libraries(window-frame-match PRIVATE host_headless media_png media_gif media_hash)
 
 # What the host keys saved, against the headless frames.
 add_executable(window-saved-match ${window_dir}/saved_match.cpp)
-target_link_libraries(window-saved-match PRIVATE host_headless frame_io video_file PkgConfig::LIBAV)
+target_link_libraries(window-saved-match PRIVATE host_headless media_png media_hash media_video PkgConfig::LIBAV)
 target_include_directories(window-saved-match PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 
 # X clients of the tests' own: a window manager's close request, and waits on the X server's

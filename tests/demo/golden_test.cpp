@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "host/headless/headless.hpp"
-#include "host/rgba.hpp"
+#include "media/frame_io.hpp"
+#include "media/rgba.hpp"
 #include "support/data.hpp"
-#include "tools/frame_io.hpp"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "host/headless/headless.hpp"
-#include "host/rgba.hpp"
-#include "tools/frame_io.hpp"
+#include "media/frame_io.hpp"
+#include "media/rgba.hpp"
 
 namespace {
 

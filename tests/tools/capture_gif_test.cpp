@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "host/headless/headless.hpp"
+#include "media/frame_hash.hpp"
 #include "support/capture_tool.hpp"
 #include "support/data.hpp"
 #include "support/palette.hpp"
 #include "support/temp_folder.hpp"
-#include "tools/frame_hash.hpp"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "host/headless/headless.hpp"
+#include "media/frame_io.hpp"
 #include "support/capture_tool.hpp"
 #include "support/data.hpp"
 #include "support/palette.hpp"
 #include "support/temp_folder.hpp"
 #include "support/unchained.hpp"
-#include "tools/frame_io.hpp"
 
 namespace {
 

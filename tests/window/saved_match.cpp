@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "host/headless/headless.hpp"
-#include "host/rgba.hpp"
-#include "tools/frame_hash.hpp"
-#include "tools/png_file.hpp"
-#include "tools/video_file.hpp"
+#include "media/frame_hash.hpp"
+#include "media/png_file.hpp"
+#include "media/rgba.hpp"
+#include "media/video_file.hpp"
 
 #include "support/video_reader.hpp"
 

@@ -1,4 +1,4 @@
-#include "tools/frame_hash.hpp"
+#include "media/frame_hash.hpp"
 
 #include <openssl/evp.h>
 

@@ -1,4 +1,4 @@
-#include "tools/picture.hpp"
+#include "media/picture.hpp"
 
 #include <cstring>
 

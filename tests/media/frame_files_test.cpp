@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "media/frame_io.hpp"
 #include "support/palette.hpp"
 #include "support/temp_folder.hpp"
-#include "tools/frame_io.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "machine/model/pc.hpp"
-#include "tools/output_file.hpp"
+#include "media/output_file.hpp"
 
 namespace video {
 

@@ -2,8 +2,8 @@
 // kept pictures, their hashes, PNG and GIF files, each written through output_file.
 #pragma once
 
-#include "tools/frame_hash.hpp"
-#include "tools/gif_file.hpp"
-#include "tools/output_file.hpp"
-#include "tools/picture.hpp"
-#include "tools/png_file.hpp"
+#include "media/frame_hash.hpp"
+#include "media/gif_file.hpp"
+#include "media/output_file.hpp"
+#include "media/picture.hpp"
+#include "media/png_file.hpp"

@@ -1,4 +1,4 @@
-#include "tools/video_file.hpp"
+#include "media/video_file.hpp"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,7 +16,7 @@ extern "C" {
 #include <cstring>
 #include <vector>
 
-#include "host/rgba.hpp"
+#include "media/rgba.hpp"
 
 namespace video {
 

@@ -1,11 +1,11 @@
-#include "tools/gif_file.hpp"
+#include "media/gif_file.hpp"
 
 #include <gif_lib.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "host/rgba.hpp"
+#include "media/rgba.hpp"
 
 namespace frame_io {
 

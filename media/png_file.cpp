@@ -1,4 +1,4 @@
-#include "tools/png_file.hpp"
+#include "media/png_file.hpp"
 
 #include <png.h>
 
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/rgba.hpp"
-#include "tools/output_file.hpp"
+#include "media/output_file.hpp"
+#include "media/rgba.hpp"
 
 namespace frame_io {
 

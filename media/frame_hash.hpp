@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/picture.hpp"
+#include "media/picture.hpp"
 
 namespace frame_io {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/picture.hpp"
+#include "media/picture.hpp"
 
 namespace frame_io {
 
