@@ -7,12 +7,12 @@
 
 #include "media/picture.hpp"
 
-namespace frame_io {
+namespace media {
 
 // Lower-case hex sha256 of the bytes.
 std::string sha256_hex(const uint8_t* data, std::size_t size);
-// sha256 of the 64,000 indices, and of the 768 palette bytes (6-bit levels, r g b per entry).
-std::string pixels_hash(const Picture& picture);
-std::string palette_hash(const Picture& picture);
+// sha256 of the picture's palette indices, and of its 768 palette bytes (pack_dac).
+std::string pixels_hash(const PictureView& picture);
+std::string palette_hash(const PictureView& picture);
 
-}  // namespace frame_io
+}  // namespace media

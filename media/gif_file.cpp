@@ -7,7 +7,7 @@
 
 #include "media/rgba.hpp"
 
-namespace frame_io {
+namespace media {
 
 namespace {
 
@@ -149,4 +149,4 @@ bool encode_gif(const std::vector<Picture>& pictures, uint64_t dots_per_picture,
     return true;
 }
 
-}  // namespace frame_io
+}  // namespace media

@@ -1,8 +1,26 @@
 #include "media/picture.hpp"
 
+#include <algorithm>
 #include <cstring>
 
-namespace frame_io {
+#include "machine/vga_ports.hpp"
+
+namespace media {
+
+void Picture::assign(const PictureView& view)
+{
+    pixels.assign(view.pixels, view.pixels + view.size());
+    std::copy(view.dac, view.dac + dac.size(), dac.begin());
+    width = view.width;
+    height = view.height;
+}
+
+Picture keep(const PictureView& view)
+{
+    Picture p;
+    p.assign(view);
+    return p;
+}
 
 Picture keep_pages(const model::Frame& frame)
 {
@@ -20,4 +38,20 @@ Picture keep_pages(const model::Frame& frame)
     return p;
 }
 
-}  // namespace frame_io
+void pack_dac(const model::DacEntry* dac, uint8_t* out)
+{
+    for (std::size_t i = 0; i < 256; ++i) {
+        out[3 * i] = dac[i].r;
+        out[3 * i + 1] = dac[i].g;
+        out[3 * i + 2] = dac[i].b;
+    }
+}
+
+void unpack_dac(const uint8_t* in, model::DacEntry* dac)
+{
+    for (std::size_t i = 0; i < 256; ++i) {
+        dac[i] = model::DacEntry{in[3 * i], in[3 * i + 1], in[3 * i + 2]};
+    }
+}
+
+}  // namespace media

@@ -16,7 +16,10 @@
 #include "cli/progress.hpp"
 #include "host/bios_keys.hpp"
 #include "host/headless/headless.hpp"
-#include "media/frame_io.hpp"
+#include "media/frame_hash.hpp"
+#include "media/gif_file.hpp"
+#include "media/output_file.hpp"
+#include "media/png_file.hpp"
 #include "media/video_file.hpp"
 
 namespace {
@@ -96,7 +99,7 @@ struct Job {
     uint64_t frame = 0;  // png, vram: the frame kept
     std::string path;
     output_file::Output out;
-    std::optional<frame_io::Picture> still;  // png, vram: once the frame was displayed
+    std::optional<media::Picture> still;  // png, vram: once the frame was displayed
 
     Job(Kind k, uint64_t f, std::string p) : kind(k), frame(f), path(std::move(p)) {}
     static bool is_still(Kind k) { return k == Kind::png || k == Kind::vram; }
@@ -338,7 +341,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::vector<frame_io::Picture> anim;
+    std::vector<media::Picture> anim;
     // Not beside hash lines on the same terminal: they would run into it.
     progress::Line progress(options.frames, !(options.hash && isatty(STDOUT_FILENO) == 1));
     headless::Script script;
@@ -353,17 +356,17 @@ int main(int argc, char** argv)
             return;
         }
         if (options.hash) {
-            const std::string hex = frame_io::sha256_hex(frame.pixels(), model::frame_pixels);
+            const std::string hex = media::sha256_hex(frame.pixels(), model::frame_pixels);
             std::printf("%llu %s\n", static_cast<unsigned long long>(frame.number), hex.c_str());
         }
         for (const auto& job : options.jobs) {
             if (job->is_still() && job->frame == frame.number) {
-                job->still = job->kind == Job::Kind::png ? frame_io::keep(frame)
-                                                         : frame_io::keep_pages(frame);
+                job->still =
+                    job->kind == Job::Kind::png ? media::keep(frame) : media::keep_pages(frame);
             }
         }
         if (options.anim && frame.number % 2 == 1) {
-            anim.push_back(frame_io::keep(frame));
+            anim.push_back(media::keep(frame));
         }
         if (options.video != nullptr && video_ok && !encoder.add(frame, video_error)) {
             video_ok = false;
@@ -392,14 +395,14 @@ int main(int argc, char** argv)
                 if (!job->still.has_value()) {
                     report("cannot write " + out.name() + ": the run ended before frame " +
                            std::to_string(job->frame));
-                } else if (!frame_io::encode_png(*job->still, bytes)) {
+                } else if (!media::encode_png(*job->still, bytes)) {
                     report("cannot write " + out.name() + ": PNG encoding failed");
                 } else if (!out.write(bytes.data(), bytes.size(), error) || !out.commit(error)) {
                     report(error);
                 }
                 break;
             case Job::Kind::anim:
-                if (!frame_io::encode_gif(anim, 2 * model::dots_per_frame, bytes, error)) {
+                if (!media::encode_gif(anim, 2 * model::dots_per_frame, bytes, error)) {
                     report("cannot write " + out.name() + ": " + error);
                 } else if (!out.write(bytes.data(), bytes.size(), error) || !out.commit(error)) {
                     report(error);

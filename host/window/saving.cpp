@@ -47,26 +47,19 @@ bool claim_name(const char* extension, std::string& name, std::string& error)
 
 void KeptFrame::keep(const model::Frame& frame)
 {
-    const uint8_t* pixels = frame.pixels();
-    picture.pixels.assign(pixels, pixels + model::frame_pixels);
-    std::copy(frame.dac, frame.dac + picture.dac.size(), picture.dac.begin());
+    picture.assign(frame);
     number = frame.number;
     time = frame.time;
     valid = true;
 }
 
-model::Frame KeptFrame::frame() const
-{
-    return model::Frame{number, time, picture.dac.data(), 0, picture.pixels.data()};
-}
-
-bool save_picture(const headless::Picture& picture, std::string& path, std::string& error)
+bool save_picture(const media::PictureView& picture, std::string& path, std::string& error)
 {
     std::string name;
     if (!claim_name("png", name, error)) {
         return false;
     }
-    if (!frame_io::write_png(name, picture, error)) {
+    if (!media::write_png(name, picture, error)) {
         unlink(name.c_str());
         return false;
     }

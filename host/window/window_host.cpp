@@ -111,14 +111,13 @@ void WindowHost::on_frame(const model::Frame& frame)
         return;
     }
     shown_.keep(frame);
-    const model::Frame kept = shown_.frame();
     std::string error;
-    if (recording_.active() && !recording_.add(kept, error)) {
+    if (recording_.active() && !recording_.add(shown_.picture, error)) {
         say(error);
         recording_.abandon();
         show_title();
     }
-    if (shows && !presenter_->present(kept, error)) {
+    if (shows && !presenter_->present(shown_.picture, error)) {
         fail(error);
     }
     redraw_ = false;
@@ -381,7 +380,7 @@ void WindowHost::redraw()
 {
     redraw_ = false;
     std::string error;
-    if (shown_.valid && draws() && !presenter_->present(shown_.frame(), error)) {
+    if (shown_.valid && draws() && !presenter_->present(shown_.picture, error)) {
         fail(error);
     }
 }
@@ -413,7 +412,7 @@ void WindowHost::toggle_recording()
         }
     } else if (!shown_.valid) {
         say("no frame is on screen yet");
-    } else if (recording_.start(shown_.frame(), error)) {
+    } else if (recording_.start(shown_.picture, error)) {
         say("recording from frame " + std::to_string(shown_.number) + " into " + recording_.path() +
             " (Ctrl+F6 ends it)");
     } else {
