@@ -13,6 +13,7 @@
 
 #include "cli/args.hpp"
 #include "cpu_time.hpp"
+#include "host/window/display.hpp"
 #include "host/window/timing.hpp"
 #include "host/window/window_host.hpp"
 

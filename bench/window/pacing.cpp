@@ -22,6 +22,7 @@
 #include "cli/args.hpp"
 #include "cpu_time.hpp"
 #include "demo/demo.hpp"
+#include "host/window/display.hpp"
 #include "host/window/keys.hpp"
 #include "host/window/options.hpp"
 #include "host/window/timing.hpp"

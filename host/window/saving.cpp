@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -43,14 +42,6 @@ bool claim_name(const char* extension, std::string& name, std::string& error)
     }
     error = "no free name for a ." + std::string(extension) + " file in " + current_folder();
     return false;
-}
-
-void KeptFrame::keep(const model::Frame& frame)
-{
-    picture.assign(frame);
-    number = frame.number;
-    time = frame.time;
-    valid = true;
 }
 
 bool save_picture(const media::PictureView& picture, std::string& path, std::string& error)

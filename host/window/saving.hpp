@@ -1,27 +1,14 @@
 // What the window's host keys save, into the current folder under the first free numbered name,
-// through the tools' safe outputs (a temporary file renamed into place when complete): the
+// through media's safe outputs (a temporary file renamed into place when complete): the
 // frame on screen as the indexed PNG that demo-capture --png writes, and (recording.hpp) a
 // lossless recording of every frame.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-#include "machine/model/pc.hpp"
 #include "media/picture.hpp"
 
 namespace window {
-
-// A displayed frame kept beyond the model's callback, with its number and time.
-struct KeptFrame {
-    media::Picture picture;
-    uint64_t number = 0;
-    uint64_t time = 0;
-    bool valid = false;
-
-    // Copies the frame into the buffers it already has.
-    void keep(const model::Frame& frame);
-};
 
 // Writes the picture as "PROGRAM-NNNN.png" in the current folder, NNNN the first number whose
 // name is free. True with the file's absolute path in `path`; false with what failed.

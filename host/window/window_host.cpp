@@ -56,8 +56,7 @@ void install_stop_signals()
 WindowHost::WindowHost(const Options& options, Choice choice)
     : origin_ns_(monotonic_ns()),
       verbose_(options.verbose),
-      way_(options.way == Way::automatic ? choice.way : options.way),
-      why_(std::move(choice.why)),
+      choice_{options.way == Way::automatic ? choice.way : options.way, std::move(choice.why)},
       fullscreen_(options.fullscreen)
 {
 }
@@ -107,17 +106,15 @@ bool WindowHost::draws() const
 void WindowHost::on_frame(const model::Frame& frame)
 {
     const bool shows = draws();
-    if (!shows && !recording_.active()) {
+    if (!shows && !shown_.recording()) {
         return;
     }
-    shown_.keep(frame);
     std::string error;
-    if (recording_.active() && !recording_.add(shown_.picture, error)) {
+    if (!shown_.keep(frame, error)) {
         say(error);
-        recording_.abandon();
         show_title();
     }
-    if (shows && !presenter_->present(shown_.picture, error)) {
+    if (shows && !presenter_->present(shown_.picture(), error)) {
         fail(error);
     }
     redraw_ = false;
@@ -186,10 +183,10 @@ void WindowHost::handle_key(const SDL_KeyboardEvent& key)
     const KeyDecision decision = decide_key(key.keysym.scancode, key.keysym.mod, key.repeat != 0);
     switch (decision.use) {
         case KeyUse::toggle_fullscreen:
-            set_fullscreen(!fullscreen_);
+            fullscreen_.set(window_, !fullscreen_.on());
             break;
         case KeyUse::save_picture:
-            save_picture();
+            say(shown_.save_picture());
             break;
         case KeyUse::toggle_pause:
             set_paused(!paused_);
@@ -264,85 +261,20 @@ bool WindowHost::create_window()
     }
     // Only now: SDL's OpenGL renderer makes the X window again, without the size hints it had.
     SDL_SetWindowMinimumSize(window_, unit_width, unit_height);
-    if (fullscreen_) {
-        fullscreen_ = false;
-        set_fullscreen(true);
-    }
+    fullscreen_.opened(window_);
     SDL_ShowWindow(window_);
     if (verbose_) {
-        say(way_ == Way::cpu
-                ? "frames scaled on the CPU into the window's framebuffer (" + why_ + ")"
-                : "frames scaled by SDL's renderer (" + why_ + ")");
+        say(choice_.way == Way::cpu
+                ? "frames scaled on the CPU into the window's framebuffer (" + choice_.why + ")"
+                : "frames scaled by SDL's renderer (" + choice_.why + ")");
     }
     return true;
 }
 
-// Opens SDL's renderer unless the CPU way was asked for or chosen; the automatic way keeps it
-// only when it draws on a GPU, and otherwise starts the CPU way on a window of its own, free of
-// the renderer's context.
 std::unique_ptr<Presenter> WindowHost::open_presenter(std::string& error)
 {
-    std::unique_ptr<Presenter> presenter;
-    if (way_ != Way::cpu) {
-        RendererName renderer;
-        presenter = open_gpu_presenter(window_, renderer, error);
-        if (presenter == nullptr && way_ == Way::gpu) {
-            return nullptr;
-        }
-        if (presenter == nullptr) {
-            why_ = error;
-        } else if (way_ == Way::automatic && renderer.draws_in_software()) {
-            why_ = renderer.software_reason();
-            presenter.reset();
-            SDL_DestroyWindow(window_);
-            window_ = open_window();
-            if (window_ == nullptr) {
-                error = std::string("cannot open the window: ") + SDL_GetError();
-                return nullptr;
-            }
-        } else {
-            why_ = (way_ == Way::gpu ? "asked for; " : "") + renderer.described();
-            way_ = Way::gpu;
-            return presenter;
-        }
-    }
-    way_ = Way::cpu;
-    return open_cpu_presenter(window_, error);
-}
-
-void WindowHost::set_fullscreen(bool on)
-{
-    if (on == fullscreen_) {
-        return;
-    }
-    fullscreen_ = on;
-    SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
-    if (!on && sized_by_host_) {
-        sized_by_host_ = false;
-        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
-        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
-        return;
-    }
-    if (!on || window_manager_answers(window_)) {
-        SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        return;
-    }
-    // Nobody would carry out SDL's request (and SDL would take the screen's size for the
-    // window's): the window is moved over the whole screen instead, as an X client without a
-    // window manager may do itself.
-    const int display = SDL_GetWindowDisplayIndex(window_);
-    SDL_Rect screen{};
-    if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &screen) != 0) {
-        fullscreen_ = false;
-        SDL_ShowCursor(SDL_ENABLE);
-        return;
-    }
-    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
-    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
-    sized_by_host_ = true;
-    SDL_SetWindowPosition(window_, screen.x, screen.y);
-    SDL_SetWindowSize(window_, screen.w, screen.h);
-    SDL_RaiseWindow(window_);
+    return window::open_presenter(
+        window_, [this] { return open_window(); }, choice_, error);
 }
 
 void WindowHost::set_paused(bool on)
@@ -380,50 +312,20 @@ void WindowHost::redraw()
 {
     redraw_ = false;
     std::string error;
-    if (shown_.valid && draws() && !presenter_->present(shown_.picture, error)) {
+    if (shown_.valid() && draws() && !presenter_->present(shown_.picture(), error)) {
         fail(error);
-    }
-}
-
-void WindowHost::save_picture()
-{
-    if (!shown_.valid) {
-        say("no frame is on screen yet");
-        return;
-    }
-    std::string path;
-    std::string error;
-    if (window::save_picture(shown_.picture, path, error)) {
-        say("frame " + std::to_string(shown_.number) + " saved as " + path);
-    } else {
-        say(error);
     }
 }
 
 void WindowHost::toggle_recording()
 {
-    std::string error;
-    if (recording_.active()) {
-        const uint64_t frames = recording_.frames();
-        if (recording_.stop(error)) {
-            say(std::to_string(frames) + " frames recorded in " + recording_.path());
-        } else {
-            say(error);
-        }
-    } else if (!shown_.valid) {
-        say("no frame is on screen yet");
-    } else if (recording_.start(shown_.picture, error)) {
-        say("recording from frame " + std::to_string(shown_.number) + " into " + recording_.path() +
-            " (Ctrl+F6 ends it)");
-    } else {
-        say(error);
-    }
+    say(shown_.toggle_recording());
     show_title();
 }
 
 void WindowHost::finish()
 {
-    if (recording_.active()) {
+    if (shown_.recording()) {
         toggle_recording();
     }
 }
@@ -434,10 +336,10 @@ void WindowHost::show_title()
         return;
     }
     std::string text = title;
-    if (paused_ || recording_.active()) {
-        text += std::string(" (") + (paused_ ? "paused" : "") +
-                (paused_ && recording_.active() ? ", " : "") +
-                (recording_.active() ? "recording" : "") + ")";
+    const bool recording = shown_.recording();
+    if (paused_ || recording) {
+        text += std::string(" (") + (paused_ ? "paused" : "") + (paused_ && recording ? ", " : "") +
+                (recording ? "recording" : "") + ")";
     }
     SDL_SetWindowTitle(window_, text.c_str());
 }
