@@ -28,7 +28,6 @@ constexpr uint64_t default_frames = headless::cycle_frames;
 static_assert(default_frames == 361, "the usage text names the default");
 constexpr uint64_t max_frames = 100'000'000;
 constexpr uint64_t max_anim_frames = 7'201;  // about 100 s of animation held in memory
-constexpr uint16_t stop_key = bios_keys::space;
 
 std::string usage_text()
 {
@@ -345,11 +344,11 @@ int main(int argc, char** argv)
     // Not beside hash lines on the same terminal: they would run into it.
     progress::Line progress(options.frames, !(options.hash && isatty(STDOUT_FILENO) == 1));
     headless::Script script;
-    script.keys = {{options.frames, stop_key}};
+    script.keys = {{options.frames, bios_keys::stop}};
     bool stopping = false;
     script.on_frame = [&](const model::Frame& frame) {
         if (interrupted != 0 && !stopping) {
-            model::press_key(stop_key);
+            model::press_key(bios_keys::stop);
             stopping = true;
         }
         if (frame.number >= options.frames || stopping) {
@@ -370,7 +369,7 @@ int main(int argc, char** argv)
         }
         if (options.video != nullptr && video_ok && !encoder.add(frame, video_error)) {
             video_ok = false;
-            model::press_key(stop_key);  // nothing more can be written: end the run now
+            model::press_key(bios_keys::stop);  // nothing more can be written: end the run now
             stopping = true;
         }
         progress.update(frame.number + 1);

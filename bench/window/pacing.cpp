@@ -82,7 +82,7 @@ public:
         if (frame.number >= last_frame && cpu_at_end == 0) {
             cpu_at_end = cpu_ns();
             thread_at_end = c1;
-            model::press_key(window::stop_key);
+            model::press_key(bios_keys::stop);
         }
     }
 };

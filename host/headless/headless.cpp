@@ -76,7 +76,7 @@ Result run(const Script& script)
 Script stop_after(uint64_t frames)
 {
     Script script;
-    script.keys.emplace_back(frames, bios_keys::escape);
+    script.keys.emplace_back(frames, bios_keys::stop);
     return script;
 }
 

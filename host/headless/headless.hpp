@@ -38,7 +38,7 @@ struct Result {
 // Resets the model, runs demo_main to its end and returns what happened. Not reentrant.
 Result run(const Script& script);
 
-// Convenience: a key (Esc) pressed after `frames` displayed frames.
+// Convenience: the stop key (bios_keys::stop) pressed after `frames` displayed frames.
 Script stop_after(uint64_t frames);
 
 // Runs the demo until `frames` frames have been displayed (one whole cycle unless told) and

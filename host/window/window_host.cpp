@@ -213,14 +213,14 @@ void WindowHost::request_stop()
     // A close button and the quit request it brings are one request: one key.
     if (!stop_requested_) {
         stop_requested_ = true;
-        press(stop_key);
+        press(bios_keys::stop);
     }
 }
 
 void WindowHost::take_signals()
 {
     if (pending_stop.exchange(0, std::memory_order_relaxed) != 0) {
-        press(stop_key);
+        press(bios_keys::stop);
     }
 }
 

@@ -128,7 +128,7 @@ TEST_F(WindowHostRun, PausedTheClockStandsStillAndGoesOnFromThere)
                 push_key(SDL_SCANCODE_PAUSE, KMOD_RALT);
             });
         } else if (number >= 12 && !stopping) {
-            model::press_key(window::stop_key);
+            model::press_key(bios_keys::stop);
             stopping = true;
         }
     };
