@@ -35,8 +35,9 @@ build() {
   fi
   # Debian's emcc needs its JavaScript modules (acorn) from the system's node path.
   export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-  # Optimised for size: the page's first load is mostly demo.wasm, and it runs as fast as at -O3.
-  quiet emcmake cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=MinSizeRel
+  # The web preset: optimised for size (the page's first load is mostly demo.wasm, and it runs as
+  # fast as at -O3).
+  (cd "$root" && quiet cmake --preset web -B "$build_dir")
   quiet cmake --build "$build_dir" -j 4
   mkdir -p "$out"
   rm -f "$out"/*.gz "$out"/*.br
