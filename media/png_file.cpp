@@ -75,8 +75,8 @@ bool encode_png(const PictureView& picture, std::vector<uint8_t>& bytes)
 {
     png_color palette[256];
     rgba::palette(picture.dac, palette);
-    return encode(picture.width, picture.height, PNG_COLOR_TYPE_PALETTE, palette,
-                  picture.pixels, static_cast<std::size_t>(picture.width), bytes);
+    return encode(picture.width, picture.height, PNG_COLOR_TYPE_PALETTE, palette, picture.pixels,
+                  static_cast<std::size_t>(picture.width), bytes);
 }
 
 bool write_png(const std::string& path, const PictureView& picture, std::string& error)
