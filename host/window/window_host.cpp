@@ -31,13 +31,6 @@ void say(const std::string& line)
 
 }  // namespace
 
-uint64_t monotonic_ns()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(ts.tv_nsec);
-}
-
 void install_stop_signals()
 {
     struct sigaction action {};
@@ -54,8 +47,7 @@ void install_stop_signals()
 }
 
 WindowHost::WindowHost(const Options& options, Choice choice)
-    : origin_ns_(monotonic_ns()),
-      verbose_(options.verbose),
+    : verbose_(options.verbose),
       choice_{options.way == Way::automatic ? choice.way : options.way, std::move(choice.why)},
       fullscreen_(options.fullscreen)
 {
@@ -71,16 +63,16 @@ WindowHost::~WindowHost()
 
 uint64_t WindowHost::now()
 {
-    return dots_from_ns((paused_ ? paused_at_ns_ : monotonic_ns()) - origin_ns_);
+    return clock_.now();
 }
 
 void WindowHost::wait_until(uint64_t t)
 {
     for (;;) {
-        if (paused_) {
+        if (clock_.paused()) {
             wait_while_paused();
         }
-        const uint64_t deadline = origin_ns_ + ns_until_dots(t);
+        const uint64_t deadline = clock_.deadline_ns(t);
         for (uint64_t ns = monotonic_ns(); ns < deadline; ns = monotonic_ns()) {
             const timespec until{static_cast<time_t>(deadline / 1'000'000'000u),
                                  static_cast<long>(deadline % 1'000'000'000u)};
@@ -89,7 +81,7 @@ void WindowHost::wait_until(uint64_t t)
             }
         }
         pump_events();
-        if (!paused_ && now() >= t) {
+        if (!clock_.paused() && now() >= t) {
             return;
         }
     }
@@ -189,7 +181,7 @@ void WindowHost::handle_key(const SDL_KeyboardEvent& key)
             say(shown_.save_picture());
             break;
         case KeyUse::toggle_pause:
-            set_paused(!paused_);
+            set_paused(!clock_.paused());
             break;
         case KeyUse::toggle_recording:
             toggle_recording();
@@ -279,22 +271,15 @@ std::unique_ptr<Presenter> WindowHost::open_presenter(std::string& error)
 
 void WindowHost::set_paused(bool on)
 {
-    if (on == paused_) {
-        return;
+    if (on != clock_.paused()) {
+        clock_.set_paused(on);
+        show_title();
     }
-    const uint64_t ns = monotonic_ns();
-    if (on) {
-        paused_at_ns_ = ns;
-    } else {
-        origin_ns_ += ns - paused_at_ns_;  // the clock goes on from where it stood
-    }
-    paused_ = on;
-    show_title();
 }
 
 void WindowHost::wait_while_paused()
 {
-    while (paused_) {
+    while (clock_.paused()) {
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, paused_poll_ms) != 0) {
             handle(event);
@@ -302,7 +287,7 @@ void WindowHost::wait_while_paused()
         } else {
             take_signals();
         }
-        if (redraw_ && paused_) {
+        if (redraw_ && clock_.paused()) {
             redraw();
         }
     }
@@ -337,8 +322,9 @@ void WindowHost::show_title()
     }
     std::string text = title;
     const bool recording = shown_.recording();
-    if (paused_ || recording) {
-        text += std::string(" (") + (paused_ ? "paused" : "") + (paused_ && recording ? ", " : "") +
+    const bool paused = clock_.paused();
+    if (paused || recording) {
+        text += std::string(" (") + (paused ? "paused" : "") + (paused && recording ? ", " : "") +
                 (recording ? "recording" : "") + ")";
     }
     SDL_SetWindowTitle(window_, text.c_str());

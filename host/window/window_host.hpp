@@ -23,6 +23,7 @@
 #include "host/window/kept_frame.hpp"
 #include "host/window/options.hpp"
 #include "host/window/presenter.hpp"
+#include "host/window/timing.hpp"
 #include "host/window/way.hpp"
 #include "machine/model/pc.hpp"
 
@@ -60,7 +61,7 @@ public:
     // The way taken (gpu or cpu, once the window is open) and why, in a few words.
     Way way() const { return choice_.way; }
     const std::string& why() const { return choice_.why; }
-    bool paused() const { return paused_; }
+    bool paused() const { return clock_.paused(); }
 
     // What failed and ended the run early, in words; empty when nothing did.
     const std::string& error() const { return error_; }
@@ -68,7 +69,7 @@ public:
     const std::string& console_error() const { return console_error_; }
 
     // Nanoseconds of the monotonic clock at the machine's time 0, when nothing was paused.
-    uint64_t origin_ns() const { return origin_ns_; }
+    uint64_t origin_ns() const { return clock_.origin_ns(); }
 
 protected:
     // The presenter for the window just opened, as the way says (sets way() and why()); null
@@ -91,7 +92,7 @@ private:
     void request_stop();
     void fail(const std::string& what);
 
-    uint64_t origin_ns_;
+    MachineClock clock_;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<Presenter> presenter_;
     bool verbose_ = false;
@@ -100,14 +101,8 @@ private:
     std::string error_;
     std::string console_error_;
     Fullscreen fullscreen_;
-    // Paused: the machine's clock stands at paused_at_ns_.
-    bool paused_ = false;
-    uint64_t paused_at_ns_ = 0;
     KeptFrame shown_;
     bool redraw_ = false;
 };
-
-// Monotonic clock, nanoseconds.
-uint64_t monotonic_ns();
 
 }  // namespace window
