@@ -19,7 +19,8 @@ target_link_libraries(window-frame-match PRIVATE host_headless media_png media_g
 
 # What the host keys saved, against the headless frames.
 add_executable(window-saved-match ${window_dir}/saved_match.cpp)
-target_link_libraries(window-saved-match PRIVATE host_headless media_png media_hash media_video PkgConfig::LIBAV)
+target_link_libraries(window-saved-match PRIVATE
+  host_headless media_png media_hash media_video PkgConfig::LIBAV)
 target_include_directories(window-saved-match PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 
 # X clients of the tests' own: a window manager's close request, and waits on the X server's
