@@ -10,10 +10,11 @@ cd "$(dirname "$0")"
 scripts/deps.sh run
 # The build's targets; configured first where build/ is new or its configuration did not finish.
 if ! targets_known=$(cmake --build build --target help 2>/dev/null); then
-  options=()
-  [ -f build/CMakeCache.txt ] ||
-    options=(-DCMAKE_BUILD_TYPE=Release -DDEMO_BUILD_TESTS=OFF -DDEMO_BUILD_BENCH=OFF)
-  cmake -S . -B build "${options[@]}" >/dev/null
+  if [ -f build/CMakeCache.txt ]; then
+    cmake -S . -B build >/dev/null
+  else
+    cmake --preset native >/dev/null
+  fi
   targets_known=$(cmake --build build --target help)
 fi
 targets=(vorrendalquiniseth demo-capture demo-soak)

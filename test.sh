@@ -9,13 +9,13 @@ jobs=$(nproc)
 
 echo "== build and test"
 # The same build/ as ./run.sh's, with the tests and benchmarks on (./run.sh keeps them).
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DDEMO_BUILD_TESTS=ON -DDEMO_BUILD_BENCH=ON >/dev/null
-cmake --build build -j "$jobs"
+cmake --preset native-test >/dev/null
+cmake --build --preset native-test -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== the same under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DDEMO_SANITIZE=ON -DDEMO_BUILD_TESTS=ON -DDEMO_BUILD_BENCH=OFF >/dev/null
-cmake --build build-sanitize -j "$jobs"
+cmake --preset sanitize >/dev/null
+cmake --build --preset sanitize -j "$jobs"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 

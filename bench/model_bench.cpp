@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "host/rgba.hpp"
 #include "machine/model/pc.hpp"
+#include "media/rgba.hpp"
 #include "vga/vga.hpp"
 
 namespace {

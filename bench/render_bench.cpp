@@ -9,8 +9,8 @@
 #include "geom/fixed.hpp"
 #include "geom/pipeline.hpp"
 #include "geom/solid.hpp"
-#include "host/rgba.hpp"
 #include "machine/model/pc.hpp"
+#include "media/rgba.hpp"
 #include "vga/vga.hpp"
 
 namespace {

@@ -57,7 +57,7 @@ int demo_main()
     const int16_t band = 0;
 
     do {
-        show_page(draw_page ^ 0x4000);
+        show_page(other_page(draw_page));
         wait_retrace();
         fill_background(draw_page, 128);
         render_solid(solid, ang_x, ang_y, ang_z, pos_x, pos_y, band);
@@ -75,7 +75,7 @@ int demo_main()
         ang_y = wrap_angle(ang_y);
         ang_z = wrap_angle(ang_z);
 
-        draw_page ^= 0x4000;
+        draw_page = other_page(draw_page);
     } while (!key_waiting());
 
     set_text_mode();

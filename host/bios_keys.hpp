@@ -8,9 +8,11 @@
 
 namespace bios_keys {
 
-// The keys that the hosts and tools press to end the demo.
 inline constexpr uint16_t escape = 0x011B;  // scan code 0x01, ASCII 27
 inline constexpr uint16_t space = 0x3920;   // scan code 0x39, ' '
+// The key that every host and tool presses to end a run (a closed window, a stop signal, a tap
+// on the page, a capture's last frame, a scripted stop).
+inline constexpr uint16_t stop = escape;
 
 struct Modifiers {
     bool shift = false;

@@ -18,8 +18,8 @@ root=$PWD
 seconds=${1:-${FUZZ_SECONDS:-60}}
 jobs=${FUZZ_JOBS:-$(nproc)}
 floor=${FUZZ_MIN_RUNS:-$((100 * seconds))}
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j "$(nproc)"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)"
 echo "fuzzing each target for ${seconds}s in $jobs processes"
 status=0
 for target in triangle geometry model; do

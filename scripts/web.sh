@@ -35,21 +35,16 @@ build() {
   fi
   # Debian's emcc needs its JavaScript modules (acorn) from the system's node path.
   export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-  # Optimised for size: the page's first load is mostly demo.wasm, and it runs as fast as at -O3.
-  quiet emcmake cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=MinSizeRel
-  quiet cmake --build "$build_dir" -j 4
-  mkdir -p "$out"
-  rm -f "$out"/*.gz "$out"/*.br
-  cp "$build_dir"/host/web/page/* "$out"/
   # DEMO.COM comes from the native build; the page offers it for download when it is there.
   local com=${DEMO_COM:-$root/build/DEMO.COM}
-  rm -f "$out/DEMO.COM"
-  if [ -f "$com" ]; then
-    cp "$com" "$out/DEMO.COM"
-    sed -i 's|<a id="download" href="DEMO.COM" download hidden>|<a id="download" href="DEMO.COM" download>|' \
-      "$out/index.html"
-    grep -q '<a id="download" href="DEMO.COM" download>' "$out/index.html"
-  fi
+  [ -f "$com" ] || com=
+  # The web preset: optimised for size (the page's first load is mostly demo.wasm, and it runs as
+  # fast as at -O3).
+  (cd "$root" && quiet cmake --preset web -B "$build_dir" -DDEMO_WEB_COM="$com")
+  quiet cmake --build "$build_dir" -j 4
+  mkdir -p "$out"
+  rm -f "$out"/*.gz "$out"/*.br "$out/DEMO.COM"
+  cp "$build_dir"/host/web/page/* "$out"/
   local file
   for file in "$out"/*.html "$out"/*.js "$out"/*.css "$out"/*.wasm; do
     gzip -9 -n -k -f "$file"

@@ -11,13 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "cli/args.hpp"
+#include "cli/descriptors.hpp"
+#include "cli/progress.hpp"
 #include "host/bios_keys.hpp"
-#include "host/descriptors.hpp"
 #include "host/headless/headless.hpp"
-#include "tools/args.hpp"
-#include "tools/frame_io.hpp"
-#include "tools/progress.hpp"
-#include "tools/video_file.hpp"
+#include "media/frame_hash.hpp"
+#include "media/gif_file.hpp"
+#include "media/output_file.hpp"
+#include "media/png_file.hpp"
+#include "media/video_file.hpp"
 
 namespace {
 
@@ -25,7 +28,6 @@ constexpr uint64_t default_frames = headless::cycle_frames;
 static_assert(default_frames == 361, "the usage text names the default");
 constexpr uint64_t max_frames = 100'000'000;
 constexpr uint64_t max_anim_frames = 7'201;  // about 100 s of animation held in memory
-constexpr uint16_t stop_key = bios_keys::space;
 
 std::string usage_text()
 {
@@ -96,7 +98,7 @@ struct Job {
     uint64_t frame = 0;  // png, vram: the frame kept
     std::string path;
     output_file::Output out;
-    std::optional<frame_io::Picture> still;  // png, vram: once the frame was displayed
+    std::optional<media::Picture> still;  // png, vram: once the frame was displayed
 
     Job(Kind k, uint64_t f, std::string p) : kind(k), frame(f), path(std::move(p)) {}
     static bool is_still(Kind k) { return k == Kind::png || k == Kind::vram; }
@@ -338,36 +340,36 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::vector<frame_io::Picture> anim;
+    std::vector<media::Picture> anim;
     // Not beside hash lines on the same terminal: they would run into it.
     progress::Line progress(options.frames, !(options.hash && isatty(STDOUT_FILENO) == 1));
     headless::Script script;
-    script.keys = {{options.frames, stop_key}};
+    script.keys = {{options.frames, bios_keys::stop}};
     bool stopping = false;
     script.on_frame = [&](const model::Frame& frame) {
         if (interrupted != 0 && !stopping) {
-            model::press_key(stop_key);
+            model::press_key(bios_keys::stop);
             stopping = true;
         }
         if (frame.number >= options.frames || stopping) {
             return;
         }
         if (options.hash) {
-            const std::string hex = frame_io::sha256_hex(frame.pixels(), model::frame_pixels);
+            const std::string hex = media::sha256_hex(frame.pixels(), model::frame_pixels);
             std::printf("%llu %s\n", static_cast<unsigned long long>(frame.number), hex.c_str());
         }
         for (const auto& job : options.jobs) {
             if (job->is_still() && job->frame == frame.number) {
-                job->still = job->kind == Job::Kind::png ? frame_io::keep(frame)
-                                                         : frame_io::keep_pages(frame);
+                job->still =
+                    job->kind == Job::Kind::png ? media::keep(frame) : media::keep_pages(frame);
             }
         }
         if (options.anim && frame.number % 2 == 1) {
-            anim.push_back(frame_io::keep(frame));
+            anim.push_back(media::keep(frame));
         }
         if (options.video != nullptr && video_ok && !encoder.add(frame, video_error)) {
             video_ok = false;
-            model::press_key(stop_key);  // nothing more can be written: end the run now
+            model::press_key(bios_keys::stop);  // nothing more can be written: end the run now
             stopping = true;
         }
         progress.update(frame.number + 1);
@@ -392,14 +394,14 @@ int main(int argc, char** argv)
                 if (!job->still.has_value()) {
                     report("cannot write " + out.name() + ": the run ended before frame " +
                            std::to_string(job->frame));
-                } else if (!frame_io::encode_png(*job->still, bytes)) {
+                } else if (!media::encode_png(*job->still, bytes)) {
                     report("cannot write " + out.name() + ": PNG encoding failed");
                 } else if (!out.write(bytes.data(), bytes.size(), error) || !out.commit(error)) {
                     report(error);
                 }
                 break;
             case Job::Kind::anim:
-                if (!frame_io::encode_gif(anim, 2 * model::dots_per_frame, bytes, error)) {
+                if (!media::encode_gif(anim, 2 * model::dots_per_frame, bytes, error)) {
                     report("cannot write " + out.name() + ": " + error);
                 } else if (!out.write(bytes.data(), bytes.size(), error) || !out.commit(error)) {
                     report(error);

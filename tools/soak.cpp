@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "host/descriptors.hpp"
+#include "cli/args.hpp"
+#include "cli/descriptors.hpp"
+#include "cli/progress.hpp"
 #include "host/headless/headless.hpp"
-#include "tools/args.hpp"
-#include "tools/progress.hpp"
 
 namespace {
 

@@ -4,8 +4,16 @@
 
 #include <stdint.h>
 
-// Offset of the page being drawn: 0x0000 or 0x4000.
+#include "machine/vga_ports.hpp"
+
+// Offset of the page being drawn: one of page_offsets.
 extern uint16_t draw_page;
+
+// The other of the two pages.
+constexpr uint16_t other_page(uint16_t page)
+{
+    return static_cast<uint16_t>(page ^ (page_offsets[0] ^ page_offsets[1]));
+}
 
 void set_unchained_mode();
 void set_text_mode();

@@ -11,10 +11,11 @@
 
 #include <SDL.h>
 
+#include "cli/args.hpp"
 #include "cpu_time.hpp"
+#include "host/window/display.hpp"
 #include "host/window/timing.hpp"
 #include "host/window/window_host.hpp"
-#include "tools/args.hpp"
 
 namespace {
 

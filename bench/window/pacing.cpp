@@ -19,13 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "cli/args.hpp"
 #include "cpu_time.hpp"
 #include "demo/demo.hpp"
+#include "host/window/display.hpp"
 #include "host/window/keys.hpp"
 #include "host/window/options.hpp"
 #include "host/window/timing.hpp"
 #include "host/window/window_host.hpp"
-#include "tools/args.hpp"
 
 namespace {
 
@@ -81,7 +82,7 @@ public:
         if (frame.number >= last_frame && cpu_at_end == 0) {
             cpu_at_end = cpu_ns();
             thread_at_end = c1;
-            model::press_key(window::stop_key);
+            model::press_key(bios_keys::stop);
         }
     }
 };

@@ -20,25 +20,15 @@
 
 namespace {
 
-struct Kept {
-    std::vector<uint8_t> pixels;
-    std::vector<model::DacEntry> dac;
-    uint64_t number = 0;
-    model::Frame frame() const { return model::Frame{number, 0, dac.data(), 0, pixels.data()}; }
-};
-
 // Frames 100 and 101 of the demo, as the headless run displays them.
-const Kept& demo_frame(std::size_t which)
+const media::Picture& demo_frame(std::size_t which)
 {
-    static const std::vector<Kept> kept = [] {
-        std::vector<Kept> k(2);
+    static const std::vector<media::Picture> kept = [] {
+        std::vector<media::Picture> k(2);
         headless::Script script = headless::stop_after(102);
         script.on_frame = [&](const model::Frame& frame) {
             if (frame.number == 100 || frame.number == 101) {
-                Kept& one = k[frame.number - 100];
-                one.pixels.assign(frame.pixels(), frame.pixels() + model::frame_pixels);
-                one.dac.assign(frame.dac, frame.dac + 256);
-                one.number = frame.number;
+                k[frame.number - 100].assign(frame);
             }
         };
         headless::run(script);
@@ -106,7 +96,7 @@ void BM_present(benchmark::State& state)
     // so that each measured frame changes what one frame of the demo changes.
     pump(*presenter);
     for (const std::size_t which : {0, 1}) {
-        if (!presenter->present(demo_frame(which).frame(), error)) {
+        if (!presenter->present(demo_frame(which), error)) {
             state.SkipWithError(error.c_str());
             return;
         }
@@ -114,7 +104,7 @@ void BM_present(benchmark::State& state)
     const window::Layout layout = presenter->layout();
     state.SetLabel(presenter->name() + " " + std::to_string(layout.target.w) + "x" +
                    std::to_string(layout.target.h));
-    const model::Frame frames[2] = {demo_frame(0).frame(), demo_frame(1).frame()};
+    const media::PictureView frames[2] = {demo_frame(0), demo_frame(1)};
     std::size_t n = 0;
     for (auto _ : state) {
         if (!presenter->present(frames[n++ % 2], error)) {

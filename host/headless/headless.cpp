@@ -76,24 +76,16 @@ Result run(const Script& script)
 Script stop_after(uint64_t frames)
 {
     Script script;
-    script.keys.emplace_back(frames, bios_keys::escape);
+    script.keys.emplace_back(frames, bios_keys::stop);
     return script;
 }
 
-Picture keep(const model::Frame& frame)
+std::vector<media::Picture> run_keeping(uint64_t frames)
 {
-    Picture p;
-    p.pixels.assign(frame.pixels(), frame.pixels() + model::frame_pixels);
-    std::memcpy(p.dac.data(), frame.dac, sizeof p.dac);
-    return p;
-}
-
-std::vector<Picture> run_keeping(uint64_t frames)
-{
-    std::vector<Picture> kept;
+    std::vector<media::Picture> kept;
     kept.reserve(frames);
     Script script = stop_after(frames);
-    script.on_frame = [&kept](const model::Frame& frame) { kept.push_back(keep(frame)); };
+    script.on_frame = [&kept](const model::Frame& frame) { kept.push_back(media::keep(frame)); };
     run(script);
     return kept;
 }

@@ -2,7 +2,6 @@
 // the next change, key presses scripted by frame number, and a callback per displayed frame.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "machine/model/pc.hpp"
+#include "media/picture.hpp"
 
 namespace headless {
 
@@ -38,21 +38,11 @@ struct Result {
 // Resets the model, runs demo_main to its end and returns what happened. Not reentrant.
 Result run(const Script& script);
 
-// Convenience: a key (Esc) pressed after `frames` displayed frames.
+// Convenience: the stop key (bios_keys::stop) pressed after `frames` displayed frames.
 Script stop_after(uint64_t frames);
-
-// A displayed frame kept after the model's callback returned.
-struct Picture {
-    std::vector<uint8_t> pixels;           // width * height palette indices
-    std::array<model::DacEntry, 256> dac;  // 6-bit levels
-    int width = model::screen_width;
-    int height = model::screen_height;
-};
-
-Picture keep(const model::Frame& frame);
 
 // Runs the demo until `frames` frames have been displayed (one whole cycle unless told) and
 // returns each one's pixels and palette, frame 0 first.
-std::vector<Picture> run_keeping(uint64_t frames = cycle_frames);
+std::vector<media::Picture> run_keeping(uint64_t frames = cycle_frames);
 
 }  // namespace headless

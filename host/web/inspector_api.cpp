@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "host/rgba.hpp"
 #include "host/web/clock_words.hpp"
 #include "host/web/web_host.hpp"
 #include "inspector/inspector.hpp"
 #include "machine/vga_ports.hpp"
+#include "media/rgba.hpp"
 
 namespace web_inspector {
 namespace {

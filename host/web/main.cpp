@@ -93,8 +93,8 @@ EMSCRIPTEN_KEEPALIVE double web_frame_rate()
 // A tap or click on the picture: the key the hosts press to end a run, as a press would.
 EMSCRIPTEN_KEEPALIVE int web_press_stop_key()
 {
-    model::press_key(bios_keys::escape);
-    return bios_keys::escape;
+    model::press_key(bios_keys::stop);
+    return bios_keys::stop;
 }
 // The text screen's size, a row of it as text_cols characters (valid until the next call), and
 // the cursor.

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "host/rgba.hpp"
 #include "host/web/clock.hpp"
 #include "machine/model/pc.hpp"
+#include "media/rgba.hpp"
 
 namespace web {
 

@@ -35,7 +35,7 @@ public:
     CpuPresenter(const CpuPresenter&) = delete;
     CpuPresenter& operator=(const CpuPresenter&) = delete;
 
-    bool present(const model::Frame& frame, std::string& error) override
+    bool present(const media::PictureView& frame, std::string& error) override
     {
         if (!draw(frame, error)) {
             return false;
@@ -88,7 +88,7 @@ public:
 private:
     // Scales the frame into the framebuffer (through a 32-bit staging surface when the
     // framebuffer has another format) and notes the rows that changed.
-    bool draw(const model::Frame& frame, std::string& error)
+    bool draw(const media::PictureView& frame, std::string& error)
     {
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (surface == nullptr) {
@@ -129,7 +129,7 @@ private:
             return false;
         }
         const CpuScaler::Rows rows = scaler_.draw(
-            frame.pixels(), palette_, static_cast<uint8_t*>(target->pixels), target->pitch);
+            frame.pixels, palette_, static_cast<uint8_t*>(target->pixels), target->pitch);
         if (lock) {
             SDL_UnlockSurface(target);
         }

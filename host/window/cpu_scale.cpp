@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/rgba.hpp"
+#include "media/rgba.hpp"
 
 namespace window {
 namespace {
@@ -62,14 +62,8 @@ std::vector<Tap> fit_taps(int source, int scale, int target)
 
 void make_palette(const model::DacEntry* dac, const PixelFormat& format, Palette& out)
 {
-    // The hosts' one packer widens the levels; here its bytes only move to the format's places.
-    const rgba::Table packed = rgba::table(dac);
-    for (std::size_t i = 0; i < packed.size(); ++i) {
-        uint8_t rgb[4];  // R, G, B, A in memory order
-        std::memcpy(rgb, &packed[i], sizeof rgb);
-        out[i] = format.opaque | uint32_t{rgb[0]} << format.red_shift |
-                 uint32_t{rgb[1]} << format.green_shift | uint32_t{rgb[2]} << format.blue_shift;
-    }
+    const rgba::Table packed = rgba::table(dac, format);
+    std::copy(packed.begin(), packed.end(), out);
 }
 
 void CpuScaler::set_layout(const Layout& layout)

@@ -12,6 +12,7 @@
 
 #include "host/window/layout.hpp"
 #include "machine/model/pc.hpp"
+#include "media/rgba.hpp"
 
 namespace window {
 
@@ -26,13 +27,8 @@ struct Tap {
 // with linear filtering that samples at pixel centres and clamps at the edges.
 std::vector<Tap> fit_taps(int source, int scale, int target);
 
-// Where a 32-bit pixel keeps its 8-bit red, green and blue, and the bits that are always set.
-struct PixelFormat {
-    int red_shift;
-    int green_shift;
-    int blue_shift;
-    uint32_t opaque;
-};
+// Where a 32-bit pixel of the window's framebuffer keeps its 8-bit red, green and blue.
+using PixelFormat = rgba::Format;
 
 using Palette = uint32_t[256];
 void make_palette(const model::DacEntry* dac, const PixelFormat& format, Palette& out);

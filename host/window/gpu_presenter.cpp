@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/rgba.hpp"
 #include "host/window/presenter.hpp"
+#include "media/rgba.hpp"
 
 namespace window {
 namespace {
@@ -61,7 +61,7 @@ public:
         return true;
     }
 
-    bool present(const model::Frame& frame, std::string& error) override
+    bool present(const media::PictureView& frame, std::string& error) override
     {
         if (!upload(frame, error)) {
             return false;
@@ -114,7 +114,7 @@ protected:
 
 private:
     // The frame through the palette, straight into the streaming texture's memory.
-    bool upload(const model::Frame& frame, std::string& error)
+    bool upload(const media::PictureView& frame, std::string& error)
     {
         const rgba::Table table = rgba::table(frame.dac);
         void* pixels = nullptr;
@@ -125,11 +125,11 @@ private:
         }
         constexpr int row_bytes = source_width * static_cast<int>(sizeof(uint32_t));
         if (pitch == row_bytes) {
-            rgba::convert(frame.pixels(), table, static_cast<uint32_t*>(pixels));
+            rgba::convert(frame.pixels, table, static_cast<uint32_t*>(pixels));
         } else {
             // Rows padded: converted aside, then copied row by row.
             rows_.resize(model::frame_pixels);
-            rgba::convert(frame.pixels(), table, rows_.data());
+            rgba::convert(frame.pixels, table, rows_.data());
             for (int y = 0; y < source_height; ++y) {
                 SDL_memcpy(static_cast<uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch,
                            rows_.data() + static_cast<std::size_t>(y) * source_width, row_bytes);

@@ -29,7 +29,4 @@ struct KeyDecision {
 
 KeyDecision decide_key(SDL_Scancode scancode, uint16_t modifiers, bool repeat);
 
-// What the host presses when the window is closed or the process is asked to stop: Esc.
-inline constexpr uint16_t stop_key = bios_keys::escape;
-
 }  // namespace window

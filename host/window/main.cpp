@@ -5,8 +5,8 @@
 
 #include <SDL.h>
 
+#include "cli/descriptors.hpp"
 #include "demo/demo.hpp"
-#include "host/descriptors.hpp"
 #include "host/window/display.hpp"
 #include "host/window/options.hpp"
 #include "host/window/window_host.hpp"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/args.hpp"
+#include "cli/args.hpp"
 
 namespace window {
 
@@ -18,7 +18,7 @@ inline constexpr std::array<const char*, 3> way_names = {"auto", "gpu", "cpu"};
 
 // The program's name, in its messages and usage lines, and the window's title.
 inline constexpr const char* program = DEMO_PROGRAM;
-inline constexpr const char* title = "Vorrendalquiniseth";
+inline constexpr const char* title = DEMO_TITLE;
 
 // The environment variable that chooses the way when --present does not.
 inline constexpr const char* way_variable = "DEMO_PRESENT";

@@ -13,6 +13,7 @@
 
 #include "host/window/layout.hpp"
 #include "machine/model/pc.hpp"
+#include "media/picture.hpp"
 
 namespace window {
 
@@ -22,7 +23,7 @@ public:
 
     // Shows the frame, scaled to the window's current size between black bars. False, with
     // what failed in `error`, when it cannot.
-    virtual bool present(const model::Frame& frame, std::string& error) = 0;
+    virtual bool present(const media::PictureView& frame, std::string& error) = 0;
 
     // The window's contents were lost or its size changed: the next frame draws all of it.
     virtual void invalidate() = 0;

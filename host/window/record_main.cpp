@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "host/descriptors.hpp"
+#include "cli/descriptors.hpp"
 #include "host/window/recording.hpp"
-#include "tools/output_file.hpp"
-#include "tools/video_file.hpp"
+#include "media/output_file.hpp"
+#include "media/video_file.hpp"
 
 namespace {
 
@@ -66,7 +66,6 @@ int main(int argc, char** argv)
     }
     std::vector<uint8_t> record(window::recording::frame_bytes);
     model::DacEntry dac[256];
-    uint64_t number = 0;
     for (;;) {
         uint8_t tag = 0;
         if (!read_all(&tag, 1)) {
@@ -78,9 +77,8 @@ int main(int argc, char** argv)
         if (tag != window::recording::frame_tag || !read_all(record.data(), record.size())) {
             return fail("the window's stream is damaged; no file was written");
         }
-        window::recording::unpack_dac(record.data(), dac);
-        const model::Frame frame{number++, 0, dac, 0, record.data() + window::recording::dac_bytes};
-        if (!encoder.add(frame, error)) {
+        media::unpack_dac(record.data(), dac);
+        if (!encoder.add(media::PictureView(record.data() + media::dac_bytes, dac), error)) {
             return fail(error);
         }
     }

@@ -43,7 +43,7 @@ Recording::~Recording()
     abandon();
 }
 
-bool Recording::start(const model::Frame& first, std::string& error)
+bool Recording::start(const media::PictureView& first, std::string& error)
 {
     abandon();
     if (!claim_name("mkv", claimed_, error)) {
@@ -107,7 +107,7 @@ bool Recording::send(const uint8_t* data, std::size_t size, std::string& error)
     return true;
 }
 
-bool Recording::add(const model::Frame& frame, std::string& error)
+bool Recording::add(const media::PictureView& frame, std::string& error)
 {
     record_.resize(1 + recording::frame_bytes);
     record_[0] = recording::frame_tag;

@@ -14,32 +14,21 @@
 #include <vector>
 
 #include "machine/model/pc.hpp"
+#include "media/picture.hpp"
 
 namespace window {
 namespace recording {
 
 inline constexpr uint8_t frame_tag = 'F';
 inline constexpr uint8_t end_tag = 'E';
-// A frame record: the 256 DAC entries as 6-bit red, green and blue bytes, then the indices.
-inline constexpr std::size_t dac_bytes = 256 * 3;
-inline constexpr std::size_t frame_bytes = dac_bytes + model::frame_pixels;
+// A frame record: the 256 DAC entries packed as media::pack_dac packs them, then the 64,000
+// indices.
+inline constexpr std::size_t frame_bytes = media::dac_bytes + model::frame_pixels;
 
-inline void pack(const model::Frame& frame, uint8_t* out)
+inline void pack(const media::PictureView& frame, uint8_t* out)
 {
-    for (std::size_t i = 0; i < 256; ++i) {
-        out[3 * i] = frame.dac[i].r;
-        out[3 * i + 1] = frame.dac[i].g;
-        out[3 * i + 2] = frame.dac[i].b;
-    }
-    const uint8_t* pixels = frame.pixels();
-    std::copy(pixels, pixels + model::frame_pixels, out + dac_bytes);
-}
-
-inline void unpack_dac(const uint8_t* in, model::DacEntry* dac)
-{
-    for (std::size_t i = 0; i < 256; ++i) {
-        dac[i] = model::DacEntry{in[3 * i], in[3 * i + 1], in[3 * i + 2]};
-    }
+    media::pack_dac(frame.dac, out);
+    std::copy(frame.pixels, frame.pixels + model::frame_pixels, out + media::dac_bytes);
 }
 
 }  // namespace recording
@@ -53,8 +42,8 @@ public:
 
     // Starts a recording into the first free "PROGRAM-NNNN.mkv" of the current folder, with
     // `first`, the frame on screen. False with what failed.
-    bool start(const model::Frame& first, std::string& error);
-    bool add(const model::Frame& frame, std::string& error);
+    bool start(const media::PictureView& first, std::string& error);
+    bool add(const media::PictureView& frame, std::string& error);
     // Ends the file and puts it in place. False with what failed (nothing is left then).
     bool stop(std::string& error);
     // Drops a recording, leaving nothing behind.

@@ -3,13 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "host/window/options.hpp"
-#include "tools/png_file.hpp"
+#include "media/png_file.hpp"
 
 namespace window {
 namespace {
@@ -45,28 +44,13 @@ bool claim_name(const char* extension, std::string& name, std::string& error)
     return false;
 }
 
-void KeptFrame::keep(const model::Frame& frame)
-{
-    const uint8_t* pixels = frame.pixels();
-    picture.pixels.assign(pixels, pixels + model::frame_pixels);
-    std::copy(frame.dac, frame.dac + picture.dac.size(), picture.dac.begin());
-    number = frame.number;
-    time = frame.time;
-    valid = true;
-}
-
-model::Frame KeptFrame::frame() const
-{
-    return model::Frame{number, time, picture.dac.data(), 0, picture.pixels.data()};
-}
-
-bool save_picture(const headless::Picture& picture, std::string& path, std::string& error)
+bool save_picture(const media::PictureView& picture, std::string& path, std::string& error)
 {
     std::string name;
     if (!claim_name("png", name, error)) {
         return false;
     }
-    if (!frame_io::write_png(name, picture, error)) {
+    if (!media::write_png(name, picture, error)) {
         unlink(name.c_str());
         return false;
     }

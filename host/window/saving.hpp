@@ -1,33 +1,18 @@
 // What the window's host keys save, into the current folder under the first free numbered name,
-// through the tools' safe outputs (a temporary file renamed into place when complete): the
+// through media's safe outputs (a temporary file renamed into place when complete): the
 // frame on screen as the indexed PNG that demo-capture --png writes, and (recording.hpp) a
 // lossless recording of every frame.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-#include "host/headless/headless.hpp"
-#include "machine/model/pc.hpp"
+#include "media/picture.hpp"
 
 namespace window {
 
-// A displayed frame kept beyond the model's callback, with its number and time.
-struct KeptFrame {
-    headless::Picture picture;
-    uint64_t number = 0;
-    uint64_t time = 0;
-    bool valid = false;
-
-    // Copies the frame into the buffers it already has.
-    void keep(const model::Frame& frame);
-    // A view of the kept frame, as the model hands one out.
-    model::Frame frame() const;
-};
-
 // Writes the picture as "PROGRAM-NNNN.png" in the current folder, NNNN the first number whose
 // name is free. True with the file's absolute path in `path`; false with what failed.
-bool save_picture(const headless::Picture& picture, std::string& path, std::string& error);
+bool save_picture(const media::PictureView& picture, std::string& path, std::string& error);
 
 // Takes the first free "PROGRAM-NNNN.EXTENSION" in the current folder by making it, empty and
 // exclusively, so that no other program (a second window) takes the same name meanwhile. The

@@ -31,13 +31,6 @@ void say(const std::string& line)
 
 }  // namespace
 
-uint64_t monotonic_ns()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(ts.tv_nsec);
-}
-
 void install_stop_signals()
 {
     struct sigaction action {};
@@ -54,10 +47,8 @@ void install_stop_signals()
 }
 
 WindowHost::WindowHost(const Options& options, Choice choice)
-    : origin_ns_(monotonic_ns()),
-      verbose_(options.verbose),
-      way_(options.way == Way::automatic ? choice.way : options.way),
-      why_(std::move(choice.why)),
+    : verbose_(options.verbose),
+      choice_{options.way == Way::automatic ? choice.way : options.way, std::move(choice.why)},
       fullscreen_(options.fullscreen)
 {
 }
@@ -72,16 +63,16 @@ WindowHost::~WindowHost()
 
 uint64_t WindowHost::now()
 {
-    return dots_from_ns((paused_ ? paused_at_ns_ : monotonic_ns()) - origin_ns_);
+    return clock_.now();
 }
 
 void WindowHost::wait_until(uint64_t t)
 {
     for (;;) {
-        if (paused_) {
+        if (clock_.paused()) {
             wait_while_paused();
         }
-        const uint64_t deadline = origin_ns_ + ns_until_dots(t);
+        const uint64_t deadline = clock_.deadline_ns(t);
         for (uint64_t ns = monotonic_ns(); ns < deadline; ns = monotonic_ns()) {
             const timespec until{static_cast<time_t>(deadline / 1'000'000'000u),
                                  static_cast<long>(deadline % 1'000'000'000u)};
@@ -90,7 +81,7 @@ void WindowHost::wait_until(uint64_t t)
             }
         }
         pump_events();
-        if (!paused_ && now() >= t) {
+        if (!clock_.paused() && now() >= t) {
             return;
         }
     }
@@ -107,18 +98,15 @@ bool WindowHost::draws() const
 void WindowHost::on_frame(const model::Frame& frame)
 {
     const bool shows = draws();
-    if (!shows && !recording_.active()) {
+    if (!shows && !shown_.recording()) {
         return;
     }
-    shown_.keep(frame);
-    const model::Frame kept = shown_.frame();
     std::string error;
-    if (recording_.active() && !recording_.add(kept, error)) {
+    if (!shown_.keep(frame, error)) {
         say(error);
-        recording_.abandon();
         show_title();
     }
-    if (shows && !presenter_->present(kept, error)) {
+    if (shows && !presenter_->present(shown_.picture(), error)) {
         fail(error);
     }
     redraw_ = false;
@@ -187,13 +175,13 @@ void WindowHost::handle_key(const SDL_KeyboardEvent& key)
     const KeyDecision decision = decide_key(key.keysym.scancode, key.keysym.mod, key.repeat != 0);
     switch (decision.use) {
         case KeyUse::toggle_fullscreen:
-            set_fullscreen(!fullscreen_);
+            fullscreen_.set(window_, !fullscreen_.on());
             break;
         case KeyUse::save_picture:
-            save_picture();
+            say(shown_.save_picture());
             break;
         case KeyUse::toggle_pause:
-            set_paused(!paused_);
+            set_paused(!clock_.paused());
             break;
         case KeyUse::toggle_recording:
             toggle_recording();
@@ -217,14 +205,14 @@ void WindowHost::request_stop()
     // A close button and the quit request it brings are one request: one key.
     if (!stop_requested_) {
         stop_requested_ = true;
-        press(stop_key);
+        press(bios_keys::stop);
     }
 }
 
 void WindowHost::take_signals()
 {
     if (pending_stop.exchange(0, std::memory_order_relaxed) != 0) {
-        press(stop_key);
+        press(bios_keys::stop);
     }
 }
 
@@ -265,105 +253,33 @@ bool WindowHost::create_window()
     }
     // Only now: SDL's OpenGL renderer makes the X window again, without the size hints it had.
     SDL_SetWindowMinimumSize(window_, unit_width, unit_height);
-    if (fullscreen_) {
-        fullscreen_ = false;
-        set_fullscreen(true);
-    }
+    fullscreen_.opened(window_);
     SDL_ShowWindow(window_);
     if (verbose_) {
-        say(way_ == Way::cpu
-                ? "frames scaled on the CPU into the window's framebuffer (" + why_ + ")"
-                : "frames scaled by SDL's renderer (" + why_ + ")");
+        say(choice_.way == Way::cpu
+                ? "frames scaled on the CPU into the window's framebuffer (" + choice_.why + ")"
+                : "frames scaled by SDL's renderer (" + choice_.why + ")");
     }
     return true;
 }
 
-// Opens SDL's renderer unless the CPU way was asked for or chosen; the automatic way keeps it
-// only when it draws on a GPU, and otherwise starts the CPU way on a window of its own, free of
-// the renderer's context.
 std::unique_ptr<Presenter> WindowHost::open_presenter(std::string& error)
 {
-    std::unique_ptr<Presenter> presenter;
-    if (way_ != Way::cpu) {
-        RendererName renderer;
-        presenter = open_gpu_presenter(window_, renderer, error);
-        if (presenter == nullptr && way_ == Way::gpu) {
-            return nullptr;
-        }
-        if (presenter == nullptr) {
-            why_ = error;
-        } else if (way_ == Way::automatic && renderer.draws_in_software()) {
-            why_ = renderer.software_reason();
-            presenter.reset();
-            SDL_DestroyWindow(window_);
-            window_ = open_window();
-            if (window_ == nullptr) {
-                error = std::string("cannot open the window: ") + SDL_GetError();
-                return nullptr;
-            }
-        } else {
-            why_ = (way_ == Way::gpu ? "asked for; " : "") + renderer.described();
-            way_ = Way::gpu;
-            return presenter;
-        }
-    }
-    way_ = Way::cpu;
-    return open_cpu_presenter(window_, error);
-}
-
-void WindowHost::set_fullscreen(bool on)
-{
-    if (on == fullscreen_) {
-        return;
-    }
-    fullscreen_ = on;
-    SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
-    if (!on && sized_by_host_) {
-        sized_by_host_ = false;
-        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
-        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
-        return;
-    }
-    if (!on || window_manager_answers(window_)) {
-        SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        return;
-    }
-    // Nobody would carry out SDL's request (and SDL would take the screen's size for the
-    // window's): the window is moved over the whole screen instead, as an X client without a
-    // window manager may do itself.
-    const int display = SDL_GetWindowDisplayIndex(window_);
-    SDL_Rect screen{};
-    if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &screen) != 0) {
-        fullscreen_ = false;
-        SDL_ShowCursor(SDL_ENABLE);
-        return;
-    }
-    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
-    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
-    sized_by_host_ = true;
-    SDL_SetWindowPosition(window_, screen.x, screen.y);
-    SDL_SetWindowSize(window_, screen.w, screen.h);
-    SDL_RaiseWindow(window_);
+    return window::open_presenter(
+        window_, [this] { return open_window(); }, choice_, error);
 }
 
 void WindowHost::set_paused(bool on)
 {
-    if (on == paused_) {
-        return;
+    if (on != clock_.paused()) {
+        clock_.set_paused(on);
+        show_title();
     }
-    const uint64_t ns = monotonic_ns();
-    if (on) {
-        paused_at_ns_ = ns;
-    } else {
-        origin_ns_ += ns - paused_at_ns_;  // the clock goes on from where it stood
-    }
-    paused_ = on;
-    show_title();
 }
 
 void WindowHost::wait_while_paused()
 {
-    while (paused_) {
+    while (clock_.paused()) {
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, paused_poll_ms) != 0) {
             handle(event);
@@ -371,7 +287,7 @@ void WindowHost::wait_while_paused()
         } else {
             take_signals();
         }
-        if (redraw_ && paused_) {
+        if (redraw_ && clock_.paused()) {
             redraw();
         }
     }
@@ -381,50 +297,20 @@ void WindowHost::redraw()
 {
     redraw_ = false;
     std::string error;
-    if (shown_.valid && draws() && !presenter_->present(shown_.frame(), error)) {
+    if (shown_.valid() && draws() && !presenter_->present(shown_.picture(), error)) {
         fail(error);
-    }
-}
-
-void WindowHost::save_picture()
-{
-    if (!shown_.valid) {
-        say("no frame is on screen yet");
-        return;
-    }
-    std::string path;
-    std::string error;
-    if (window::save_picture(shown_.picture, path, error)) {
-        say("frame " + std::to_string(shown_.number) + " saved as " + path);
-    } else {
-        say(error);
     }
 }
 
 void WindowHost::toggle_recording()
 {
-    std::string error;
-    if (recording_.active()) {
-        const uint64_t frames = recording_.frames();
-        if (recording_.stop(error)) {
-            say(std::to_string(frames) + " frames recorded in " + recording_.path());
-        } else {
-            say(error);
-        }
-    } else if (!shown_.valid) {
-        say("no frame is on screen yet");
-    } else if (recording_.start(shown_.frame(), error)) {
-        say("recording from frame " + std::to_string(shown_.number) + " into " + recording_.path() +
-            " (Ctrl+F6 ends it)");
-    } else {
-        say(error);
-    }
+    say(shown_.toggle_recording());
     show_title();
 }
 
 void WindowHost::finish()
 {
-    if (recording_.active()) {
+    if (shown_.recording()) {
         toggle_recording();
     }
 }
@@ -435,10 +321,11 @@ void WindowHost::show_title()
         return;
     }
     std::string text = title;
-    if (paused_ || recording_.active()) {
-        text += std::string(" (") + (paused_ ? "paused" : "") +
-                (paused_ && recording_.active() ? ", " : "") +
-                (recording_.active() ? "recording" : "") + ")";
+    const bool recording = shown_.recording();
+    const bool paused = clock_.paused();
+    if (paused || recording) {
+        text += std::string(" (") + (paused ? "paused" : "") + (paused && recording ? ", " : "") +
+                (recording ? "recording" : "") + ")";
     }
     SDL_SetWindowTitle(window_, text.c_str());
 }

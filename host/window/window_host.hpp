@@ -6,9 +6,9 @@
 // pass of the demo sees them at its key test. Each retrace's frame goes to the presenter at
 // once, without waiting for the monitor: a display slower than 70 Hz just shows the newest one.
 //
-// The host owns the window and its size (fullscreen through the window manager, or by sizing
-// the window to the screen itself where none answers); a presenter (presenter.hpp) draws each
-// frame at the window's size of the moment. The host's own keys (keys.hpp) never reach the PC.
+// The host owns the window and its size (fullscreen.hpp); a presenter (presenter.hpp), opened
+// the way way.hpp chooses, draws each frame at the window's size of the moment. The frame on
+// screen is kept (kept_frame.hpp) for the host's own keys (keys.hpp), which never reach the PC.
 // A failure once the demo runs (the window cannot be drawn into) ends the run as a key does:
 // the demo ends as it always does, and error() says what failed.
 #pragma once
@@ -19,12 +19,12 @@
 
 #include <SDL.h>
 
-#include "host/window/display.hpp"
-#include "host/window/layout.hpp"
+#include "host/window/fullscreen.hpp"
+#include "host/window/kept_frame.hpp"
 #include "host/window/options.hpp"
 #include "host/window/presenter.hpp"
-#include "host/window/recording.hpp"
-#include "host/window/saving.hpp"
+#include "host/window/timing.hpp"
+#include "host/window/way.hpp"
 #include "machine/model/pc.hpp"
 
 namespace window {
@@ -59,9 +59,9 @@ public:
     // Null before the window opens and after a failure.
     Presenter* presenter() const { return presenter_.get(); }
     // The way taken (gpu or cpu, once the window is open) and why, in a few words.
-    Way way() const { return way_; }
-    const std::string& why() const { return why_; }
-    bool paused() const { return paused_; }
+    Way way() const { return choice_.way; }
+    const std::string& why() const { return choice_.why; }
+    bool paused() const { return clock_.paused(); }
 
     // What failed and ended the run early, in words; empty when nothing did.
     const std::string& error() const { return error_; }
@@ -69,7 +69,7 @@ public:
     const std::string& console_error() const { return console_error_; }
 
     // Nanoseconds of the monotonic clock at the machine's time 0, when nothing was paused.
-    uint64_t origin_ns() const { return origin_ns_; }
+    uint64_t origin_ns() const { return clock_.origin_ns(); }
 
 protected:
     // The presenter for the window just opened, as the way says (sets way() and why()); null
@@ -81,10 +81,8 @@ private:
     SDL_Window* open_window();
     void handle(const SDL_Event& event);
     void handle_key(const SDL_KeyboardEvent& key);
-    void set_fullscreen(bool on);
     void set_paused(bool on);
     void wait_while_paused();
-    void save_picture();
     void toggle_recording();
     void show_title();
     void redraw();
@@ -94,30 +92,17 @@ private:
     void request_stop();
     void fail(const std::string& what);
 
-    uint64_t origin_ns_;
+    MachineClock clock_;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<Presenter> presenter_;
     bool verbose_ = false;
     bool stop_requested_ = false;
-    Way way_;
-    std::string why_;
+    Choice choice_;
     std::string error_;
     std::string console_error_;
-    // Fullscreen, and how: by SDL through the window manager, or by the host's own sizing of
-    // the window (the windowed place kept to go back to).
-    bool fullscreen_ = false;
-    bool sized_by_host_ = false;
-    SDL_Rect windowed_{};
-    // Paused: the machine's clock stands at paused_at_ns_.
-    bool paused_ = false;
-    uint64_t paused_at_ns_ = 0;
-    // The frame on screen, for a picture, the start of a recording and a redraw while paused.
+    Fullscreen fullscreen_;
     KeptFrame shown_;
     bool redraw_ = false;
-    Recording recording_;
 };
-
-// Monotonic clock, nanoseconds.
-uint64_t monotonic_ns();
 
 }  // namespace window

@@ -19,14 +19,13 @@
 // compiler keeps its variables in registers around them, and being volatile they stay in
 // order with each other and with the port accesses.
 #include "machine/machine.hpp"
+#include "machine/vga_ports.hpp"
 
 namespace {
 
-constexpr uint16_t vram_segment = 0xA000;
-
 inline void load_vram_segment()
 {
-    asm volatile("movw %w0, %%es" : : "r"(vram_segment));
+    asm volatile("movw %w0, %%es" : : "r"(video_segment));
 }
 
 // Before demo_main: the start-up code runs the static constructors.

@@ -170,7 +170,7 @@ uint8_t read_input_status()
 
 const uint8_t* Frame::pixels() const
 {
-    return given != nullptr ? given : latched_pixels();
+    return latched_pixels();
 }
 
 }  // namespace model

@@ -101,12 +101,10 @@ struct Frame {
     uint64_t time;           // dot clock count at the retrace start
     const DacEntry* dac;     // 256 entries
     uint16_t start_address;  // latched CRTC start address shown by this frame
-    // Pixels supplied by whoever made the frame (tests, benchmarks). The model leaves this null
-    // and decodes video memory only when pixels() is first called, so a host that looks at no
-    // pixel pays for no decode.
-    const uint8_t* given = nullptr;
 
-    // 64,000 palette indices in screen order, as the display registers fetch them.
+    // 64,000 palette indices in screen order, as the display registers fetch them. Video memory
+    // is decoded only when this is first called, so a host that looks at no pixel pays for no
+    // decode.
     const uint8_t* pixels() const;
 };
 

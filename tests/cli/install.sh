@@ -3,7 +3,8 @@
 # Debian's places and modes, programs that run from there (as an unprivileged user too, in a
 # folder of its own) and say the project's version, manuals that man finds, and an uninstall by
 # the manifest that leaves no file behind.
-#   install.sh BUILD VERSION WINDOW(0|1) DEMO_COM(0|1) WEB_PAGE_DIR
+#   install.sh BUILD VERSION WINDOW(0|1) DEMO_COM(0|1)
+# (The web page is the web build's own install, which the web test checks.)
 # The install is of the default component: every rule of the project (the tree is compared with
 # the full list below, so a rule in another component fails it). That keeps the manifest apart
 # from build/install_manifest.txt, which a real install wrote and its uninstall reads.
@@ -12,7 +13,6 @@ build=$(realpath "$1")
 version=$2
 window=$3
 dos=$4
-web=$5
 prefix=$work/prefix
 name=vorrendalquiniseth
 
@@ -22,9 +22,6 @@ expected=(bin/demo-capture bin/demo-soak
   share/man/man1/demo-capture.1 share/man/man1/demo-soak.1)
 [ "$window" = 1 ] && expected+=(bin/$name bin/$name-record share/man/man6/$name.6)
 [ "$dos" = 1 ] && expected+=(share/$name/DEMO.COM)
-if [ -d "$web" ]; then
-  for file in "$web"/*; do expected+=("share/$name/web/$(basename "$file")"); done
-fi
 
 manifest=$build/install_manifest_Unspecified.txt
 if ! cmake --install "$build" --prefix "$prefix" --component Unspecified >"$work/install.log" 2>&1; then

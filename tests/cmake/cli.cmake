@@ -28,4 +28,7 @@ endif()
 # What `cmake --install` makes of this build.
 add_test(NAME install_tree
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/cli/install.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION}
-          $<TARGET_EXISTS:${window_program}> $<TARGET_EXISTS:demo_com> ${DEMO_WEB_PAGE_DIR})
+          $<TARGET_EXISTS:${window_program}> $<TARGET_EXISTS:demo_com>)
+
+# The progress line as its callers see it, on a terminal and off one.
+test_program(cli_tests cli/progress_test.cpp LIBRARIES cli)

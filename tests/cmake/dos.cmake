@@ -4,7 +4,7 @@
 find_package(PNG REQUIRED)
 add_executable(dos-frame-check ${CMAKE_CURRENT_SOURCE_DIR}/dos/frame_check.cpp)
 target_include_directories(dos-frame-check PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(dos-frame-check PRIVATE host_headless frame_io PNG::PNG)
+target_link_libraries(dos-frame-check PRIVATE host_headless media_png media_gif media_hash PNG::PNG)
 
 if(TARGET demo_com)
   get_target_property(dos_com_file demo_com DEMO_COM_FILE)

@@ -15,12 +15,13 @@ test_program(window_unit_tests window/window_unit_test.cpp window/window_host_te
   LIBRARIES host_window demo_core TIMEOUT 60)
 
 add_executable(window-frame-match ${window_dir}/frame_match.cpp)
-target_link_libraries(window-frame-match PRIVATE host_headless frame_io)
+target_link_libraries(window-frame-match PRIVATE host_headless media_png media_gif media_hash)
 target_include_directories(window-frame-match PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 
 # What the host keys saved, against the headless frames.
 add_executable(window-saved-match ${window_dir}/saved_match.cpp)
-target_link_libraries(window-saved-match PRIVATE host_headless frame_io video_file PkgConfig::LIBAV)
+target_link_libraries(window-saved-match PRIVATE
+  host_headless media_png media_hash media_video PkgConfig::LIBAV)
 target_include_directories(window-saved-match PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 
 # X clients of the tests' own: a window manager's close request, and waits on the X server's
@@ -48,12 +49,12 @@ foreach(entry ${window_cases})
   string(REPLACE ":" ";" parts "${entry}")
   list(GET parts 0 window_case)
   set(name window_${window_case})
-  set(environment "DEMO_PRESENT=auto")
+  set(environment "DEMO_PRESENT=auto" "DEMO_WINDOW_TITLE=${window_title}")
   list(LENGTH parts n)
   if(n GREATER 1)
     list(GET parts 1 way)
     set(name window_${window_case}_${way})
-    set(environment "DEMO_PRESENT=${way}")
+    set(environment "DEMO_PRESENT=${way}" "DEMO_WINDOW_TITLE=${window_title}")
   endif()
   if(DEMO_SANITIZE)
     # At exit SDL's D-Bus connection and Mesa's driver, unloaded by then so that their stacks

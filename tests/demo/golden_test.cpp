@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "host/headless/headless.hpp"
-#include "host/rgba.hpp"
+#include "media/frame_hash.hpp"
+#include "media/png_file.hpp"
+#include "media/rgba.hpp"
 #include "support/data.hpp"
-#include "tools/frame_io.hpp"
 
 namespace {
 
@@ -23,24 +24,23 @@ using headless::cycle_passes;
 const std::string hashes_path = std::string(TEST_DATA_DIR) + "/frames.sha256";
 const std::string stack_path = std::string(TEST_DATA_DIR) + "/frames.png";
 
-void update(const std::vector<frame_io::Picture>& frames)
+void update(const std::vector<media::Picture>& frames)
 {
     std::ofstream out(hashes_path);
-    out << "palette " << frame_io::palette_hash(frames.back()) << "\n";
-    frame_io::Picture stack;
+    out << "palette " << media::palette_hash(frames.back()) << "\n";
+    media::Picture stack;
     stack.dac = frames.back().dac;
     stack.height = model::screen_height * static_cast<int>(frames.size());
     for (std::size_t k = 0; k < frames.size(); ++k) {
-        out << k << " " << frame_io::pixels_hash(frames[k]) << "\n";
+        out << k << " " << media::pixels_hash(frames[k]) << "\n";
         stack.pixels.insert(stack.pixels.end(), frames[k].pixels.begin(), frames[k].pixels.end());
     }
     std::string error;
-    ASSERT_TRUE(frame_io::write_png(stack_path, stack, error)) << error;
+    ASSERT_TRUE(media::write_png(stack_path, stack, error)) << error;
 }
 
 // expected | actual | difference (differing pixels white, the rest a dim copy of the actual).
-void write_mismatch(std::size_t k, const frame_io::Picture& actual,
-                    const frame_io::IndexedImage* stack)
+void write_mismatch(std::size_t k, const media::Picture& actual, const media::IndexedImage* stack)
 {
     const int w = model::screen_width;
     const int h = model::screen_height;
@@ -74,7 +74,7 @@ void write_mismatch(std::size_t k, const frame_io::Picture& actual,
     }
     const std::string path = "golden-mismatch-" + std::to_string(k) + ".png";
     std::string error;
-    if (frame_io::write_rgb_png(path, 3 * w, h, rgb, error)) {
+    if (media::write_rgb_png(path, 3 * w, h, rgb, error)) {
         ADD_FAILURE() << "frame " << k << " differs from its golden; see " << path
                       << " (expected | actual | difference)";
     } else {
@@ -86,7 +86,7 @@ void write_mismatch(std::size_t k, const frame_io::Picture& actual,
 
 TEST(Goldens, EveryFrameOfTheCycleAndThePalette)
 {
-    const std::vector<frame_io::Picture> frames = headless::run_keeping();
+    const std::vector<media::Picture> frames = headless::run_keeping();
     ASSERT_EQ(frames.size(), cycle_frames);
     if (std::getenv("UPDATE_GOLDENS") != nullptr) {
         update(frames);
@@ -94,24 +94,24 @@ TEST(Goldens, EveryFrameOfTheCycleAndThePalette)
     const std::map<std::string, std::string> hashes = testing_support::golden_hashes();
     ASSERT_EQ(hashes.size(), cycle_frames + 1) << "missing or short " << hashes_path;
 
-    frame_io::IndexedImage stack;
+    media::IndexedImage stack;
     std::string error;
-    const bool have_stack = frame_io::read_indexed_png(stack_path, stack, error) &&
+    const bool have_stack = media::read_indexed_png(stack_path, stack, error) &&
                             stack.width == model::screen_width &&
                             stack.height == model::screen_height * static_cast<int>(cycle_frames);
     EXPECT_TRUE(have_stack) << "cannot use " << stack_path << ": " << error;
 
-    EXPECT_EQ(frame_io::palette_hash(frames[0]), hashes.at("palette"));
+    EXPECT_EQ(media::palette_hash(frames[0]), hashes.at("palette"));
     int mismatches = 0;
     for (std::size_t k = 0; k < frames.size(); ++k) {
         const std::string& want = hashes.at(std::to_string(k));
-        if (frame_io::pixels_hash(frames[k]) != want && mismatches++ < 5) {
+        if (media::pixels_hash(frames[k]) != want && mismatches++ < 5) {
             write_mismatch(k, frames[k], have_stack ? &stack : nullptr);
         }
         if (have_stack) {
             // The stacked pictures must be the ones the hashes name.
             const uint8_t* at = stack.pixels.data() + k * model::frame_pixels;
-            EXPECT_EQ(frame_io::sha256_hex(at, model::frame_pixels), want)
+            EXPECT_EQ(media::sha256_hex(at, model::frame_pixels), want)
                 << stack_path << " is out of step with " << hashes_path << " at frame " << k;
         }
     }
@@ -126,7 +126,7 @@ TEST(Goldens, CycleRepeatsAfter360Frames)
     std::vector<std::string> hashes;
     headless::Script script = headless::stop_after(1 + 2 * 360);
     script.on_frame = [&](const model::Frame& f) {
-        hashes.push_back(frame_io::sha256_hex(f.pixels(), model::frame_pixels));
+        hashes.push_back(media::sha256_hex(f.pixels(), model::frame_pixels));
     };
     headless::run(script);
     ASSERT_EQ(hashes.size(), 721u);

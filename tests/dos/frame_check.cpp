@@ -28,9 +28,9 @@
 #include <vector>
 
 #include "host/headless/headless.hpp"
-#include "host/rgba.hpp"
+#include "media/png_file.hpp"
+#include "media/rgba.hpp"
 #include "support/xwd.hpp"
-#include "tools/frame_io.hpp"
 
 namespace {
 
@@ -47,8 +47,8 @@ enum class Read { ok, not_whole_pixels, not_the_mode, unreadable };
 // indices, or 6-bit colours packed as r << 12 | g << 6 | b.
 struct Capture {
     std::vector<uint32_t> values;
-    std::vector<uint8_t> rgb;        // its own colours, for the picture of the differences
-    frame_io::IndexedImage indexed;  // indexed mode: the file, palette and all
+    std::vector<uint8_t> rgb;     // its own colours, for the picture of the differences
+    media::IndexedImage indexed;  // indexed mode: the file, palette and all
 };
 
 uint32_t packed(unsigned r, unsigned g, unsigned b)
@@ -57,7 +57,7 @@ uint32_t packed(unsigned r, unsigned g, unsigned b)
 }
 
 // The value of each palette index of a frame, in the mode's terms.
-std::array<uint32_t, 256> frame_table(const frame_io::Picture& frame, Mode mode)
+std::array<uint32_t, 256> frame_table(const media::Picture& frame, Mode mode)
 {
     std::array<uint32_t, 256> table{};
     for (std::size_t i = 0; i < table.size(); ++i) {
@@ -68,7 +68,7 @@ std::array<uint32_t, 256> frame_table(const frame_io::Picture& frame, Mode mode)
 }
 
 // Pixels where the capture and the frame differ, counted until they pass `limit`.
-std::size_t differing_pixels(const Capture& capture, const frame_io::Picture& frame,
+std::size_t differing_pixels(const Capture& capture, const media::Picture& frame,
                              const std::array<uint32_t, 256>& table, std::size_t limit)
 {
     std::size_t n = 0;
@@ -80,7 +80,7 @@ std::size_t differing_pixels(const Capture& capture, const frame_io::Picture& fr
 
 // Palette entries (of the 256) whose 8-bit levels are not DOSBox's widening of the model's DAC.
 // DOSBox widens a 6-bit level exactly as rgba::widen6 does (63 -> 255, 42 -> 170, 32 -> 130).
-int differing_entries(const frame_io::IndexedImage& capture, const frame_io::Picture& frame)
+int differing_entries(const media::IndexedImage& capture, const media::Picture& frame)
 {
     int n = 0;
     for (int i = 0; i < 256; ++i) {
@@ -95,8 +95,8 @@ int differing_entries(const frame_io::IndexedImage& capture, const frame_io::Pic
 
 Read read_indexed(const std::string& path, Capture& capture, std::string& error)
 {
-    frame_io::IndexedImage& image = capture.indexed;
-    if (!frame_io::read_indexed_png(path, image, error)) {
+    media::IndexedImage& image = capture.indexed;
+    if (!media::read_indexed_png(path, image, error)) {
         return Read::unreadable;
     }
     if (image.width != width || image.height != height) {
@@ -208,9 +208,8 @@ Read read_six_bit(const std::string& path, Bars bars, Capture& capture, std::str
 }
 
 // Differing pixels white, the rest a dim copy of the capture.
-bool write_difference(const std::string& path, const Capture& capture,
-                      const frame_io::Picture& frame, const std::array<uint32_t, 256>& table,
-                      std::string& error)
+bool write_difference(const std::string& path, const Capture& capture, const media::Picture& frame,
+                      const std::array<uint32_t, 256>& table, std::string& error)
 {
     std::vector<uint8_t> rgb(capture.rgb.size());
     for (std::size_t i = 0; i < capture.values.size(); ++i) {
@@ -219,12 +218,12 @@ bool write_difference(const std::string& path, const Capture& capture,
             rgb[3 * i + k] = differs ? 255 : capture.rgb[3 * i + k] / 4;
         }
     }
-    return frame_io::write_rgb_png(path, width, height, rgb, error);
+    return media::write_rgb_png(path, width, height, rgb, error);
 }
 
 // Keeps the capture, the nearest model frame and their difference in out_dir.
 void keep_mismatch(const std::string& out_dir, const std::string& capture_path,
-                   const Capture& capture, const frame_io::Picture& nearest,
+                   const Capture& capture, const media::Picture& nearest,
                    const std::array<uint32_t, 256>& table, std::size_t nearest_number)
 {
     namespace fs = std::filesystem;
@@ -237,7 +236,7 @@ void keep_mismatch(const std::string& out_dir, const std::string& capture_path,
     std::string error;
     if (is_window_dump(capture_path)) {
         // A picture to look at: the screen's pixels as the window showed them.
-        if (!frame_io::write_rgb_png(kept, width, height, capture.rgb, error)) {
+        if (!media::write_rgb_png(kept, width, height, capture.rgb, error)) {
             std::fprintf(stderr, "  %s\n", error.c_str());
         }
     } else if (!fs::equivalent(capture_path, kept, ec)) {
@@ -246,7 +245,7 @@ void keep_mismatch(const std::string& out_dir, const std::string& capture_path,
     if (ec) {
         std::fprintf(stderr, "  cannot keep %s: %s\n", kept.c_str(), ec.message().c_str());
     }
-    if (!frame_io::write_png(model, nearest, error) ||
+    if (!media::write_png(model, nearest, error) ||
         !write_difference(diff, capture, nearest, table, error)) {
         std::fprintf(stderr, "  %s\n", error.c_str());
     }
@@ -281,7 +280,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string out_dir = argv[first];
-    const std::vector<frame_io::Picture> frames = headless::run_keeping();
+    const std::vector<media::Picture> frames = headless::run_keeping();
     if (frames.size() != headless::cycle_frames) {
         std::fprintf(stderr, "the headless run displayed %zu frames, not %llu\n", frames.size(),
                      static_cast<unsigned long long>(headless::cycle_frames));
@@ -289,7 +288,7 @@ int main(int argc, char** argv)
     }
     std::vector<std::array<uint32_t, 256>> tables;
     tables.reserve(frames.size());
-    for (const frame_io::Picture& frame : frames) {
+    for (const media::Picture& frame : frames) {
         tables.push_back(frame_table(frame, mode));
     }
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "host/headless/headless.hpp"
+#include "media/frame_hash.hpp"
 #include "support/capture_tool.hpp"
 #include "support/data.hpp"
 #include "support/palette.hpp"
 #include "support/temp_folder.hpp"
-#include "tools/frame_hash.hpp"
 
 namespace {
 
@@ -100,7 +100,7 @@ TEST(CaptureGif, EverySecondFrameWithItsPaletteAndTrueDelays)
             std::memcpy(&screen[(d.Top + y) * 320 + d.Left], image.RasterBits + y * d.Width,
                         d.Width);
         }
-        EXPECT_EQ(frame_io::sha256_hex(screen.data(), screen.size()),
+        EXPECT_EQ(media::sha256_hex(screen.data(), screen.size()),
                   goldens.at(std::to_string(2 * i + 1)))
             << "picture " << i << " is not frame " << 2 * i + 1;
     }

@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "host/headless/headless.hpp"
+#include "media/frame_hash.hpp"
+#include "media/png_file.hpp"
 #include "support/capture_tool.hpp"
 #include "support/data.hpp"
 #include "support/palette.hpp"
 #include "support/temp_folder.hpp"
 #include "support/unchained.hpp"
-#include "tools/frame_io.hpp"
 
 namespace {
 
@@ -47,10 +48,10 @@ std::map<uint64_t, Memory> memory_at(const std::vector<uint64_t>& frames, uint64
 
 // Reads one of the tool's indexed PNGs and checks its size and its palette: the DAC, widened.
 void read_picture(const std::string& path, int height, const std::vector<model::DacEntry>& dac,
-                  frame_io::IndexedImage& image)
+                  media::IndexedImage& image)
 {
     std::string error;
-    ASSERT_TRUE(frame_io::read_indexed_png(path, image, error)) << error;
+    ASSERT_TRUE(media::read_indexed_png(path, image, error)) << error;
     ASSERT_EQ(image.width, 320);
     ASSERT_EQ(image.height, height);
     ASSERT_EQ(image.palette_size, 256);
@@ -80,11 +81,11 @@ TEST(CapturePng, FramesAndBothPagesWithTheirPalette)
         SCOPED_TRACE("frame " + std::to_string(k));
         const Memory& m = memory.at(k);
         const std::string n = std::to_string(k);
-        frame_io::IndexedImage frame;
+        media::IndexedImage frame;
         ASSERT_NO_FATAL_FAILURE(read_picture(folder / ("f" + n + ".png"), 200, m.dac, frame));
-        EXPECT_EQ(frame_io::sha256_hex(frame.pixels.data(), model::frame_pixels), goldens.at(n));
+        EXPECT_EQ(media::sha256_hex(frame.pixels.data(), model::frame_pixels), goldens.at(n));
 
-        frame_io::IndexedImage image;
+        media::IndexedImage image;
         ASSERT_NO_FATAL_FAILURE(read_picture(folder / ("v" + n + ".png"), 400, m.dac, image));
 
         // Page 0x0000 above page 0x4000, each in screen layout.
@@ -101,8 +102,7 @@ TEST(CapturePng, FramesAndBothPagesWithTheirPalette)
         ASSERT_TRUE(m.start == 0x0000 || m.start == 0x4000) << m.start;
         const uint8_t* shown = image.pixels.data() + (m.start == 0x0000 ? 0 : model::frame_pixels);
         const uint8_t* other = image.pixels.data() + (m.start == 0x0000 ? model::frame_pixels : 0);
-        EXPECT_EQ(frame_io::sha256_hex(shown, model::frame_pixels), goldens.at(std::to_string(k)));
-        EXPECT_EQ(frame_io::sha256_hex(other, model::frame_pixels),
-                  goldens.at(std::to_string(k - 1)));
+        EXPECT_EQ(media::sha256_hex(shown, model::frame_pixels), goldens.at(std::to_string(k)));
+        EXPECT_EQ(media::sha256_hex(other, model::frame_pixels), goldens.at(std::to_string(k - 1)));
     }
 }

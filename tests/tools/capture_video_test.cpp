@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "host/headless/headless.hpp"
+#include "media/frame_hash.hpp"
 #include "support/capture_tool.hpp"
 #include "support/data.hpp"
 #include "support/palette.hpp"
 #include "support/temp_folder.hpp"
 #include "support/video_reader.hpp"
-#include "tools/frame_hash.hpp"
 
 namespace {
 
@@ -32,7 +32,7 @@ std::vector<std::vector<uint8_t>> cycle_rgb()
     std::vector<std::vector<uint8_t>> frames;
     headless::Script script = headless::stop_after(cycle_frames);
     script.on_frame = [&](const model::Frame& f) {
-        EXPECT_EQ(frame_io::sha256_hex(f.pixels(), model::frame_pixels),
+        EXPECT_EQ(media::sha256_hex(f.pixels(), model::frame_pixels),
                   goldens[std::to_string(f.number)]);
         std::vector<uint8_t> rgb(3 * model::frame_pixels);
         for (std::size_t i = 0; i < model::frame_pixels; ++i) {

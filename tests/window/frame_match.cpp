@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "host/headless/headless.hpp"
-#include "host/rgba.hpp"
+#include "media/png_file.hpp"
+#include "media/rgba.hpp"
 #include "support/xwd.hpp"
-#include "tools/frame_io.hpp"
 
 namespace {
 
@@ -54,7 +54,7 @@ struct Rect {
 
 // Sampled pixels that differ from the frame's colour by more than the tolerance in a component,
 // counted up to `limit`.
-std::size_t mismatches(const std::vector<uint8_t>& samples, const frame_io::Picture& picture,
+std::size_t mismatches(const std::vector<uint8_t>& samples, const media::Picture& picture,
                        int tolerance, std::size_t limit)
 {
     std::size_t misses = 0;
@@ -74,8 +74,8 @@ std::size_t mismatches(const std::vector<uint8_t>& samples, const frame_io::Pict
 // Along each axis where `r` is a whole multiple of the source, the screenshot's pixels that do
 // not have their source pixel's colour, on the lines through the centres of the source pixels
 // across that axis.
-std::size_t blended_on_exact_axes(const Image& shot, const Rect& r,
-                                  const frame_io::Picture& picture, int tolerance)
+std::size_t blended_on_exact_axes(const Image& shot, const Rect& r, const media::Picture& picture,
+                                  int tolerance)
 {
     const auto differs = [&](int x, int y, int i, int j) {
         const uint8_t* p = &shot.rgb[(std::size_t(y) * shot.width + x) * 3];
@@ -162,7 +162,7 @@ int main(int argc, char** argv)
         return 2;
     }
     if (!save_path.empty() &&
-        !frame_io::write_rgb_png(save_path, shot.width, shot.height, shot.rgb, error)) {
+        !media::write_rgb_png(save_path, shot.width, shot.height, shot.rgb, error)) {
         std::fprintf(stderr, "window-frame-match: %s\n", error.c_str());
         return 2;
     }
@@ -185,8 +185,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const std::vector<frame_io::Picture> shown =
-        headless::run_keeping(static_cast<uint64_t>(frames));
+    const std::vector<media::Picture> shown = headless::run_keeping(static_cast<uint64_t>(frames));
 
     // The picture's corner and size may each be rounded either way to whole pixels.
     std::vector<Rect> rects;
@@ -263,9 +262,9 @@ int main(int argc, char** argv)
             closest[p * 3 + 2] = rgba::widen6(e.b);
         }
     }
-    frame_io::write_rgb_png(shot_path + ".samples.png", model::screen_width, model::screen_height,
-                            samples, error);
-    frame_io::write_rgb_png(shot_path + ".closest.png", model::screen_width, model::screen_height,
-                            closest, error);
+    media::write_rgb_png(shot_path + ".samples.png", model::screen_width, model::screen_height,
+                         samples, error);
+    media::write_rgb_png(shot_path + ".closest.png", model::screen_width, model::screen_height,
+                         closest, error);
     return 1;
 }

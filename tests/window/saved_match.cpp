@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "host/headless/headless.hpp"
-#include "host/rgba.hpp"
-#include "tools/frame_hash.hpp"
-#include "tools/png_file.hpp"
-#include "tools/video_file.hpp"
+#include "media/frame_hash.hpp"
+#include "media/png_file.hpp"
+#include "media/rgba.hpp"
+#include "media/video_file.hpp"
 
 #include "support/video_reader.hpp"
 
@@ -35,7 +35,7 @@ using Pixels = std::vector<uint8_t>;
 std::vector<Pixels> cycle_rgb()
 {
     std::vector<Pixels> frames;
-    const std::vector<headless::Picture> shown = headless::run_keeping();
+    const std::vector<media::Picture> shown = headless::run_keeping();
     for (std::size_t k = 0; k < shown.size(); ++k) {
         Pixels rgb(3 * model::frame_pixels);
         for (std::size_t i = 0; i < model::frame_pixels; ++i) {
@@ -51,9 +51,9 @@ std::vector<Pixels> cycle_rgb()
 
 int check_picture(const std::string& path)
 {
-    frame_io::IndexedImage image;
+    media::IndexedImage image;
     std::string error;
-    if (!frame_io::read_indexed_png(path, image, error)) {
+    if (!media::read_indexed_png(path, image, error)) {
         std::printf("%s\n", error.c_str());
         return 1;
     }
@@ -63,7 +63,7 @@ int check_picture(const std::string& path)
                     image.width, image.height, image.palette_size);
         return 1;
     }
-    const std::vector<headless::Picture> shown = headless::run_keeping();
+    const std::vector<media::Picture> shown = headless::run_keeping();
     for (std::size_t k = 0; k < shown.size(); ++k) {
         bool same = shown[k].pixels == image.pixels;
         for (std::size_t i = 0; same && i < 256; ++i) {
@@ -111,9 +111,7 @@ int check_video(const std::string& path, std::size_t want_frames)
     }
     const std::vector<Pixels> cycle = cycle_rgb();
     std::map<std::string, std::size_t> place;  // the picture's hash -> its place in the cycle
-    const auto hash = [](const Pixels& rgb) {
-        return frame_io::sha256_hex(rgb.data(), rgb.size());
-    };
+    const auto hash = [](const Pixels& rgb) { return media::sha256_hex(rgb.data(), rgb.size()); };
     for (std::size_t k = 0; k < cycle.size(); ++k) {
         place.emplace(hash(cycle[k]), k);
     }

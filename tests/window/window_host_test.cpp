@@ -23,7 +23,7 @@ namespace {
 class TestPresenter : public window::Presenter {
 public:
     TestPresenter(int& shown, int fail_after) : shown_(shown), fail_after_(fail_after) {}
-    bool present(const model::Frame&, std::string& error) override
+    bool present(const media::PictureView&, std::string& error) override
     {
         if (++shown_ > fail_after_) {
             error = "the test's presenter cannot draw";
@@ -128,7 +128,7 @@ TEST_F(WindowHostRun, PausedTheClockStandsStillAndGoesOnFromThere)
                 push_key(SDL_SCANCODE_PAUSE, KMOD_RALT);
             });
         } else if (number >= 12 && !stopping) {
-            model::press_key(window::stop_key);
+            model::press_key(bios_keys::stop);
             stopping = true;
         }
     };

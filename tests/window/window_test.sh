@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The window program end to end, each case on a virtual X server of its own.
 #   window_test.sh CASE DEMO TOOLS
+# DEMO_WINDOW_TITLE: the title the window program gives its window (the build sets it).
 # CASE: no_display, choice, descriptors, picture, picture16, fullscreen, fullscreen_nowm,
 # fullscreen_gonewm, keys, host_keys, recorder_killed, close, sigterm, sigint, server_killed. The
 # way the demo presents is DEMO_PRESENT's, as the caller sets it (CTest runs each case with gpu
@@ -19,7 +20,7 @@ match=$tools/window-frame-match
 saved_match=$tools/window-saved-match
 wait_tool=$tools/window-wait
 close_tool=$tools/window-close
-title=Vorrendalquiniseth
+title=${DEMO_WINDOW_TITLE:?the window title, which the build passes in the environment}
 banner=$(<"$(dirname "$0")/../data/banner.txt")
 
 # shellcheck source=../../scripts/xvfb.sh

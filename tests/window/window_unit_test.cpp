@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "host/rgba.hpp"
 #include "host/window/cpu_scale.hpp"
+#include "media/rgba.hpp"
 
 #include "host/window/keys.hpp"
 #include "host/window/layout.hpp"

@@ -1,8 +1,8 @@
-#include "tools/frame_hash.hpp"
+#include "media/frame_hash.hpp"
 
 #include <openssl/evp.h>
 
-namespace frame_io {
+namespace media {
 
 std::string sha256_hex(const uint8_t* data, std::size_t size)
 {
@@ -18,20 +18,16 @@ std::string sha256_hex(const uint8_t* data, std::size_t size)
     return hex;
 }
 
-std::string pixels_hash(const Picture& picture)
+std::string pixels_hash(const PictureView& picture)
 {
-    return sha256_hex(picture.pixels.data(), picture.pixels.size());
+    return sha256_hex(picture.pixels, picture.size());
 }
 
-std::string palette_hash(const Picture& picture)
+std::string palette_hash(const PictureView& picture)
 {
-    uint8_t bytes[768];
-    for (int i = 0; i < 256; ++i) {
-        bytes[3 * i] = picture.dac[i].r;
-        bytes[3 * i + 1] = picture.dac[i].g;
-        bytes[3 * i + 2] = picture.dac[i].b;
-    }
+    uint8_t bytes[dac_bytes];
+    pack_dac(picture.dac, bytes);
     return sha256_hex(bytes, sizeof bytes);
 }
 
-}  // namespace frame_io
+}  // namespace media

@@ -1,4 +1,4 @@
-#include "tools/video_file.hpp"
+#include "media/video_file.hpp"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,7 +16,7 @@ extern "C" {
 #include <cstring>
 #include <vector>
 
-#include "host/rgba.hpp"
+#include "media/rgba.hpp"
 
 namespace video {
 
@@ -284,7 +284,7 @@ bool Encoder::open(output_file::Output& out, const Settings& settings, std::stri
     return true;
 }
 
-bool Encoder::add(const model::Frame& frame, std::string& error)
+bool Encoder::add(const media::PictureView& frame, std::string& error)
 {
     State& s = *s_;
     int code = av_frame_make_writable(s.rgb);
@@ -296,7 +296,7 @@ bool Encoder::add(const model::Frame& frame, std::string& error)
     // and each row scale times down.
     const rgba::Table bgr0 = rgba::table(frame.dac, rgba::bgr0);
     const int scale = s.settings.scale;
-    const uint8_t* pixels = frame.pixels();
+    const uint8_t* pixels = frame.pixels;
     for (int y = 0; y < model::screen_height; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(s.rgb->data[0] + s.rgb->linesize[0] * y * scale);
         const uint8_t* from = pixels + static_cast<std::size_t>(y) * model::screen_width;

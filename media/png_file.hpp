@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "tools/picture.hpp"
+#include "media/picture.hpp"
 
-namespace frame_io {
+namespace media {
 
 // An 8-bit indexed PNG of the picture, in memory. False when encoding fails.
-bool encode_png(const Picture& picture, std::vector<uint8_t>& bytes);
+bool encode_png(const PictureView& picture, std::vector<uint8_t>& bytes);
 
 // Writes the picture as an 8-bit indexed PNG through output_file. On failure returns false and
 // puts a message naming the path in `error`.
-bool write_png(const std::string& path, const Picture& picture, std::string& error);
+bool write_png(const std::string& path, const PictureView& picture, std::string& error);
 
 // Writes an 8-bit RGB PNG (for pictures that are not one frame, such as a diff).
 bool write_rgb_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
@@ -34,4 +34,4 @@ struct IndexedImage {
 // Reads an 8-bit indexed PNG. On failure returns false with a message in `error`.
 bool read_indexed_png(const std::string& path, IndexedImage& image, std::string& error);
 
-}  // namespace frame_io
+}  // namespace media

@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "media/gif_file.hpp"
+#include "media/png_file.hpp"
 #include "support/palette.hpp"
 #include "support/temp_folder.hpp"
-#include "tools/frame_io.hpp"
 
 namespace {
 
@@ -63,7 +64,7 @@ TEST(FrameFiles, RgbPngHoldsTheRowsAsGiven)
         rgb[i] = static_cast<uint8_t>(11 * i + 1);
     }
     std::string error;
-    ASSERT_TRUE(frame_io::write_rgb_png(folder / "rgb.png", width, height, rgb, error)) << error;
+    ASSERT_TRUE(media::write_rgb_png(folder / "rgb.png", width, height, rgb, error)) << error;
 
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -96,9 +97,9 @@ TEST(FrameFiles, IndexedPngReaderTakesOnlyEightBitIndexedPictures)
         SCOPED_TRACE(c.name);
         const std::string path = folder / "in.png";
         ASSERT_TRUE(write_png_file(path, c.bit_depth, c.colour_type, c.interlace));
-        frame_io::IndexedImage image;
+        media::IndexedImage image;
         std::string error;
-        EXPECT_EQ(frame_io::read_indexed_png(path, image, error), c.read) << error;
+        EXPECT_EQ(media::read_indexed_png(path, image, error), c.read) << error;
         if (c.read) {
             EXPECT_EQ(image.width, 4);
             EXPECT_EQ(image.height, 2);
@@ -140,9 +141,9 @@ std::vector<uint8_t> colours_of(const ColorMapObject* map)
 // and one whose palette is the first's carries none.
 TEST(FrameFiles, GifPictureWithAnotherPaletteCarriesItsOwn)
 {
-    std::vector<frame_io::Picture> pictures(3);
+    std::vector<media::Picture> pictures(3);
     for (std::size_t k = 0; k < pictures.size(); ++k) {
-        frame_io::Picture& p = pictures[k];
+        media::Picture& p = pictures[k];
         p.pixels.assign(model::frame_pixels, 0);
         p.pixels[k] = 1;  // each picture differs from the one before it
         for (int i = 0; i < 256; ++i) {
@@ -152,7 +153,7 @@ TEST(FrameFiles, GifPictureWithAnotherPaletteCarriesItsOwn)
     pictures[1].dac[1] = {63, 0, 32};
     std::vector<uint8_t> bytes;
     std::string error;
-    ASSERT_TRUE(frame_io::encode_gif(pictures, 2 * model::dots_per_frame, bytes, error)) << error;
+    ASSERT_TRUE(media::encode_gif(pictures, 2 * model::dots_per_frame, bytes, error)) << error;
 
     GifInput input{&bytes};
     int status = 0;

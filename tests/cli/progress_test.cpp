@@ -13,8 +13,8 @@
 #include <iterator>
 #include <string>
 
+#include "cli/progress.hpp"
 #include "support/temp_folder.hpp"
-#include "tools/progress.hpp"
 
 namespace {
 

@@ -9,7 +9,8 @@
 #include <string>
 
 #include "machine/model/pc.hpp"
-#include "tools/output_file.hpp"
+#include "media/output_file.hpp"
+#include "media/picture.hpp"
 
 namespace video {
 
@@ -51,8 +52,8 @@ public:
 
     // Starts a video on an opened output. On failure returns false with a message naming it.
     bool open(output_file::Output& out, const Settings& settings, std::string& error);
-    // Adds one displayed frame (its pixels through its palette).
-    bool add(const model::Frame& frame, std::string& error);
+    // Adds one 320x200 picture (its pixels through its palette).
+    bool add(const media::PictureView& frame, std::string& error);
     // Flushes the encoder and ends the file (the output still needs its commit).
     bool finish(std::string& error);
 

@@ -1,13 +1,13 @@
-#include "tools/gif_file.hpp"
+#include "media/gif_file.hpp"
 
 #include <gif_lib.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "host/rgba.hpp"
+#include "media/rgba.hpp"
 
-namespace frame_io {
+namespace media {
 
 namespace {
 
@@ -149,4 +149,4 @@ bool encode_gif(const std::vector<Picture>& pictures, uint64_t dots_per_picture,
     return true;
 }
 
-}  // namespace frame_io
+}  // namespace media

@@ -1,4 +1,4 @@
-#include "tools/output_file.hpp"
+#include "media/output_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

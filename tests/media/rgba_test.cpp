@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/rgba.hpp"
+#include "media/rgba.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/png_file.hpp"
+#include "media/png_file.hpp"
 
 #include <png.h>
 
@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/rgba.hpp"
-#include "tools/output_file.hpp"
+#include "media/output_file.hpp"
+#include "media/rgba.hpp"
 
-namespace frame_io {
+namespace media {
 
 namespace {
 
@@ -71,15 +71,15 @@ bool write_bytes(const std::string& path, bool encoded, const std::vector<uint8_
 
 }  // namespace
 
-bool encode_png(const Picture& picture, std::vector<uint8_t>& bytes)
+bool encode_png(const PictureView& picture, std::vector<uint8_t>& bytes)
 {
     png_color palette[256];
-    rgba::palette(picture.dac.data(), palette);
-    return encode(picture.width, picture.height, PNG_COLOR_TYPE_PALETTE, palette,
-                  picture.pixels.data(), static_cast<std::size_t>(picture.width), bytes);
+    rgba::palette(picture.dac, palette);
+    return encode(picture.width, picture.height, PNG_COLOR_TYPE_PALETTE, palette, picture.pixels,
+                  static_cast<std::size_t>(picture.width), bytes);
 }
 
-bool write_png(const std::string& path, const Picture& picture, std::string& error)
+bool write_png(const std::string& path, const PictureView& picture, std::string& error)
 {
     std::vector<uint8_t> bytes;
     const bool encoded = encode_png(picture, bytes);
@@ -158,4 +158,4 @@ bool read_indexed_png(const std::string& path, IndexedImage& image, std::string&
     return true;
 }
 
-}  // namespace frame_io
+}  // namespace media

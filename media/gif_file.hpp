@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/picture.hpp"
+#include "media/picture.hpp"
 
-namespace frame_io {
+namespace media {
 
 // A looping animated GIF of the pictures, each shown for the given number of dot clocks (the
 // delays are rounded on the accumulated time, so the whole plays at the true speed). Only the
@@ -16,4 +16,4 @@ namespace frame_io {
 bool encode_gif(const std::vector<Picture>& pictures, uint64_t dots_per_picture,
                 std::vector<uint8_t>& bytes, std::string& error);
 
-}  // namespace frame_io
+}  // namespace media

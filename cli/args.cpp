@@ -1,4 +1,4 @@
-#include "tools/args.hpp"
+#include "cli/args.hpp"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,0 +1,3 @@
+# The pictures and their files as their callers see them, and the palette's widening and packing.
+test_program(media_tests media/frame_files_test.cpp media/rgba_test.cpp
+  LIBRARIES media_png media_gif media_hash GIF::GIF PNG::PNG)
