@@ -1,6 +1,7 @@
 #include "host/window/cpu_scale.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "host/rgba.hpp"
@@ -35,6 +36,54 @@ void blend_rows(const uint32_t* __restrict a, const uint32_t* __restrict b,
 }
 
 constexpr uint32_t short_run = 8;
+
+// A rectangle costs the X server (and SDL) about as much as copying this many pixels more: two
+// rectangles are merged into their bounding box when that adds fewer pixels than this.
+constexpr int64_t rect_pixels = 2048;
+
+// The first and the last byte at which two rows of the source differ (they do somewhere), eight
+// bytes at a time.
+static_assert(source_width % 8 == 0);
+constexpr bool little = std::endian::native == std::endian::little;
+
+uint64_t word(const uint8_t* row, int at)
+{
+    uint64_t w = 0;
+    std::memcpy(&w, row + at, sizeof w);
+    return w;
+}
+
+int first_difference(const uint8_t* a, const uint8_t* b)
+{
+    int at = 0;
+    uint64_t d = 0;
+    while ((d = word(a, at) ^ word(b, at)) == 0) {
+        at += 8;
+    }
+    return at + (little ? std::countr_zero(d) : std::countl_zero(d)) / 8;
+}
+
+int last_difference(const uint8_t* a, const uint8_t* b)
+{
+    int at = source_width - 8;
+    uint64_t d = 0;
+    while ((d = word(a, at) ^ word(b, at)) == 0) {
+        at -= 8;
+    }
+    return at + 7 - (little ? std::countl_zero(d) : std::countr_zero(d)) / 8;
+}
+
+int64_t area(const Rect& r)
+{
+    return int64_t{r.w} * r.h;
+}
+
+Rect bounding(const Rect& a, const Rect& b)
+{
+    const int x = std::min(a.x, b.x);
+    const int y = std::min(a.y, b.y);
+    return Rect{x, y, std::max(a.x + a.w, b.x + b.w) - x, std::max(a.y + a.h, b.y + b.h) - y};
+}
 
 }  // namespace
 
@@ -83,12 +132,29 @@ void CpuScaler::set_layout(const Layout& layout)
     }
     layout_ = layout;
     columns_.clear();
-    for (const Tap& tap : fit_taps(source_width, layout.scale_x, t.w)) {
+    run_start_.clear();
+    first_out_.assign(source_width + 1, t.w);
+    end_out_.assign(source_width + 1, t.w);
+    const std::vector<Tap> taps = fit_taps(source_width, layout.scale_x, t.w);
+    // Along the output neither the tap's source column nor the last column it reads ever
+    // decreases: each source column is read by one range of output columns.
+    std::size_t from = 0;
+    std::size_t before = 0;
+    for (int x = 0; x < t.w; ++x) {
+        const Tap& tap = taps[static_cast<std::size_t>(x)];
+        const std::size_t reads_to = tap.source + (tap.weight != 0 ? 1u : 0u);
+        for (; from <= reads_to; ++from) {
+            first_out_[from] = x;
+        }
+        for (; before <= tap.source; ++before) {
+            end_out_[before] = x;
+        }
         if (!columns_.empty() && columns_.back().source == tap.source &&
             columns_.back().weight == tap.weight) {
             ++columns_.back().count;
         } else {
             columns_.push_back(Run{tap.source, tap.weight, 1});
+            run_start_.push_back(x);
         }
     }
     rows_ = fit_taps(source_height, layout.scale_y, t.h);
@@ -99,76 +165,142 @@ void CpuScaler::set_layout(const Layout& layout)
     drawn_ = false;
 }
 
-const uint32_t* CpuScaler::line(int row, const uint8_t* indices, const Palette& palette)
+int CpuScaler::line(int row, Span span, int keep, const uint8_t* indices, const Palette& palette)
 {
-    for (const Cached& c : cache_) {
+    int slot = -1;
+    for (int i = 0; i < 2; ++i) {
+        const Cached& c = cache_[i];
         if (c.row == row) {
-            return c.pixels.data();
+            if (c.span.first <= span.first && span.end <= c.span.end) {
+                return i;
+            }
+            slot = i;  // the row over fewer columns: scaled again over both
+            span = Span{std::min(span.first, c.span.first), std::max(span.end, c.span.end)};
         }
     }
-    newest_ ^= 1;  // replaces the older of the two
-    Cached& c = cache_[newest_];
+    if (slot < 0) {
+        newest_ ^= 1;  // replaces the older of the two, unless that one is to be kept
+        if (newest_ == keep) {
+            newest_ ^= 1;
+        }
+        slot = newest_;
+    }
+    Cached& c = cache_[slot];
     const uint8_t* src = indices + static_cast<std::size_t>(row) * source_width;
-    uint32_t* const start = c.pixels.data();
-    uint32_t* out = start;
-    for (const Run& run : columns_) {
+    uint32_t* out = c.pixels.data() + span.first;
+    // The run that holds the first column, then each one cut to the span.
+    auto r = static_cast<std::size_t>(
+        std::upper_bound(run_start_.begin(), run_start_.end(), span.first) - run_start_.begin() -
+        1);
+    for (int x = span.first; x < span.end; ++r) {
+        const Run& run = columns_[r];
+        const auto count = static_cast<uint32_t>(
+            std::min(run_start_[r] + static_cast<int>(run.count), span.end) - x);
         uint32_t p = palette[src[run.source]];
         if (run.weight != 0) {
             p = blend(p, palette[src[run.source + 1]], run.weight);
         }
-        if (run.count <= short_run) {
-            // A whole short run in one store; the next run overwrites what lies beyond it.
-            const uint32_t block[short_run] = {p, p, p, p, p, p, p, p};
-            std::memcpy(out, block, sizeof block);
-            out += run.count;
+        if (count <= short_run) {
+            // A whole short run in a fixed count of stores (a few vector stores); the next run
+            // overwrites what lies beyond it.
+            for (uint32_t k = 0; k < short_run; ++k) {
+                out[k] = p;
+            }
+            out += count;
         } else {
-            out = std::fill_n(out, run.count, p);
+            out = std::fill_n(out, count, p);
         }
+        x += static_cast<int>(count);
     }
     c.row = row;
-    return start;
+    c.span = span;
+    return slot;
 }
 
-CpuScaler::Rows CpuScaler::draw(const uint8_t* indices, const Palette& palette, uint8_t* image,
-                                int pitch)
+void CpuScaler::add_drawn(int y, Span span)
+{
+    const Rect row{span.first, y, span.end - span.first, 1};
+    if (!rects_.empty()) {
+        // The last rectangle grows over this row too while it copies no more than rect_pixels
+        // that were not drawn.
+        const Rect merged = bounding(rects_.back(), row);
+        if (area(merged) <= filled_ + area(row) + rect_pixels) {
+            rects_.back() = merged;
+            filled_ += area(row);
+            return;
+        }
+    }
+    rects_.push_back(row);
+    filled_ = area(row);
+}
+
+const std::vector<Rect>& CpuScaler::draw(const uint8_t* indices, const Palette& palette,
+                                         uint8_t* image, int pitch)
 {
     const bool all = !drawn_ || std::memcmp(palette, shown_palette_, sizeof(Palette)) != 0;
     for (int j = 0; j < source_height; ++j) {
         const std::size_t at = static_cast<std::size_t>(j) * source_width;
-        changed_[j] = all || std::memcmp(indices + at, shown_.data() + at, source_width) != 0;
-        if (changed_[j]) {
-            std::memcpy(shown_.data() + at, indices + at, source_width);
+        const uint8_t* now = indices + at;
+        uint8_t* before = shown_.data() + at;
+        Span& changed = changed_[j];
+        if (all) {
+            changed = Span{0, source_width};
+        } else if (std::memcmp(now, before, source_width) == 0) {
+            changed = Span{};
+        } else {
+            changed = Span{first_difference(now, before), last_difference(now, before) + 1};
+        }
+        if (changed.first != changed.end) {
+            std::memcpy(before + changed.first, now + changed.first,
+                        static_cast<std::size_t>(changed.end - changed.first));
         }
     }
     std::memcpy(shown_palette_, palette, sizeof(Palette));
     drawn_ = true;
 
     const Rect& t = layout_.target;
-    const std::size_t bytes = static_cast<std::size_t>(t.w) * sizeof(uint32_t);
     for (Cached& c : cache_) {
         c.row = -1;
     }
-    Rows drawn{0, 0};
+    rects_.clear();
     for (int y = 0; y < t.h; ++y) {
         const Tap tap = rows_[static_cast<std::size_t>(y)];
-        if (!changed_[tap.source] && (tap.weight == 0 || !changed_[tap.source + 1])) {
+        Span source = changed_[tap.source];
+        if (tap.weight != 0) {
+            const Span& next = changed_[tap.source + 1];
+            if (source.first == source.end) {
+                source = next;
+            } else if (next.first != next.end) {
+                source = Span{std::min(source.first, next.first), std::max(source.end, next.end)};
+            }
+        }
+        if (source.first == source.end) {
             continue;
         }
-        if (drawn.first == drawn.end) {
-            drawn.first = y;
+        const Span span{first_out_[static_cast<std::size_t>(source.first)],
+                        end_out_[static_cast<std::size_t>(source.end)]};
+        if (span.first >= span.end) {
+            continue;
         }
-        drawn.end = y + 1;
+        add_drawn(y, span);
         auto* out =
-            reinterpret_cast<uint32_t*>(image + static_cast<std::ptrdiff_t>(t.y + y) * pitch) + t.x;
+            reinterpret_cast<uint32_t*>(image + static_cast<std::ptrdiff_t>(t.y + y) * pitch) +
+            t.x + span.first;
+        const auto pixels = static_cast<std::size_t>(span.end - span.first);
+        const int a = line(tap.source, span, -1, indices, palette);
         if (tap.weight == 0) {
-            std::memcpy(out, line(tap.source, indices, palette), bytes);
+            std::memcpy(out, cache_[a].pixels.data() + span.first, pixels * sizeof(uint32_t));
             continue;
         }
-        const uint32_t* a = line(tap.source, indices, palette);
-        const uint32_t* b = line(tap.source + 1, indices, palette);
-        blend_rows(a, b, out, static_cast<std::size_t>(t.w), tap.weight);
+        const int b = line(tap.source + 1, span, a, indices, palette);
+        blend_rows(cache_[a].pixels.data() + span.first, cache_[b].pixels.data() + span.first, out,
+                   pixels, tap.weight);
     }
-    return drawn;
+    for (Rect& r : rects_) {
+        r.x += t.x;
+        r.y += t.y;
+    }
+    return rects_;
 }
 
 }  // namespace window
