@@ -22,8 +22,12 @@ inline uint32_t blend(uint32_t a, uint32_t b, uint32_t weight)
 
 // Two rows of pixels blended byte by byte, the same rounding as blend(); bytes in 16-bit lanes,
 // so that the compiler can do many at a time (a * keep + b * weight + 128 stays under 65536).
-void blend_rows(const uint32_t* __restrict a, const uint32_t* __restrict b,
-                uint32_t* __restrict out, std::size_t pixels, uint32_t weight)
+// Built twice, and the wider vectors taken where the processor has them: a third of the rows
+// that a 3.6 fit draws are blends.
+[[gnu::target_clones("avx2", "default")]] void blend_rows(const uint32_t* __restrict a,
+                                                          const uint32_t* __restrict b,
+                                                          uint32_t* __restrict out,
+                                                          std::size_t pixels, uint32_t weight)
 {
     const auto* x = reinterpret_cast<const uint8_t*>(a);
     const auto* y = reinterpret_cast<const uint8_t*>(b);
@@ -165,56 +169,77 @@ void CpuScaler::set_layout(const Layout& layout)
     drawn_ = false;
 }
 
-int CpuScaler::line(int row, Span span, int keep, const uint8_t* indices, const Palette& palette)
+CpuScaler::Span CpuScaler::united(Span a, Span b)
 {
-    int slot = -1;
+    if (a.first == a.end) {
+        return b;
+    }
+    if (b.first == b.end) {
+        return a;
+    }
+    return Span{std::min(a.first, b.first), std::max(a.end, b.end)};
+}
+
+CpuScaler::Span CpuScaler::output_columns(Span source) const
+{
+    if (source.first == source.end) {
+        return source;
+    }
+    return Span{first_out_[static_cast<std::size_t>(source.first)],
+                end_out_[static_cast<std::size_t>(source.end)]};
+}
+
+int CpuScaler::line(int row, int keep, const uint8_t* indices, const Palette& palette)
+{
     for (int i = 0; i < 2; ++i) {
-        const Cached& c = cache_[i];
-        if (c.row == row) {
-            if (c.span.first <= span.first && span.end <= c.span.end) {
-                return i;
-            }
-            slot = i;  // the row over fewer columns: scaled again over both
-            span = Span{std::min(span.first, c.span.first), std::max(span.end, c.span.end)};
+        if (cache_[i].row == row) {
+            return i;
         }
     }
-    if (slot < 0) {
-        newest_ ^= 1;  // replaces the older of the two, unless that one is to be kept
-        if (newest_ == keep) {
-            newest_ ^= 1;
-        }
-        slot = newest_;
+    newest_ ^= 1;  // replaces the older of the two, unless that one is to be kept
+    if (newest_ == keep) {
+        newest_ ^= 1;
     }
-    Cached& c = cache_[slot];
+    Cached& c = cache_[newest_];
+    // Once, over every column that an output row reading this line can ask for: those of the
+    // changes in this row and in the two around it.
+    Span source = changed_[row];
+    if (row > 0) {
+        source = united(source, changed_[row - 1]);
+    }
+    if (row + 1 < source_height) {
+        source = united(source, changed_[row + 1]);
+    }
+    const Span span = output_columns(source);
     const uint8_t* src = indices + static_cast<std::size_t>(row) * source_width;
-    uint32_t* out = c.pixels.data() + span.first;
-    // The run that holds the first column, then each one cut to the span.
-    auto r = static_cast<std::size_t>(
-        std::upper_bound(run_start_.begin(), run_start_.end(), span.first) - run_start_.begin() -
-        1);
-    for (int x = span.first; x < span.end; ++r) {
+    // The runs that hold the span, whole (the last store may spill past it, into columns that
+    // no row asks for).
+    const auto holding = [this](int x) {
+        return static_cast<std::size_t>(std::upper_bound(run_start_.begin(), run_start_.end(), x) -
+                                        run_start_.begin() - 1);
+    };
+    const std::size_t end = span.first < span.end ? holding(span.end - 1) + 1 : 0;
+    std::size_t r = span.first < span.end ? holding(span.first) : 0;
+    uint32_t* out = c.pixels.data() + (r < end ? run_start_[r] : 0);
+    for (; r < end; ++r) {
         const Run& run = columns_[r];
-        const auto count = static_cast<uint32_t>(
-            std::min(run_start_[r] + static_cast<int>(run.count), span.end) - x);
         uint32_t p = palette[src[run.source]];
         if (run.weight != 0) {
             p = blend(p, palette[src[run.source + 1]], run.weight);
         }
-        if (count <= short_run) {
+        if (run.count <= short_run) {
             // A whole short run in a fixed count of stores (a few vector stores); the next run
             // overwrites what lies beyond it.
             for (uint32_t k = 0; k < short_run; ++k) {
                 out[k] = p;
             }
-            out += count;
+            out += run.count;
         } else {
-            out = std::fill_n(out, count, p);
+            out = std::fill_n(out, run.count, p);
         }
-        x += static_cast<int>(count);
     }
     c.row = row;
-    c.span = span;
-    return slot;
+    return newest_;
 }
 
 void CpuScaler::add_drawn(int y, Span span)
@@ -265,20 +290,9 @@ const std::vector<Rect>& CpuScaler::draw(const uint8_t* indices, const Palette& 
     rects_.clear();
     for (int y = 0; y < t.h; ++y) {
         const Tap tap = rows_[static_cast<std::size_t>(y)];
-        Span source = changed_[tap.source];
-        if (tap.weight != 0) {
-            const Span& next = changed_[tap.source + 1];
-            if (source.first == source.end) {
-                source = next;
-            } else if (next.first != next.end) {
-                source = Span{std::min(source.first, next.first), std::max(source.end, next.end)};
-            }
-        }
-        if (source.first == source.end) {
-            continue;
-        }
-        const Span span{first_out_[static_cast<std::size_t>(source.first)],
-                        end_out_[static_cast<std::size_t>(source.end)]};
+        const Span source = tap.weight != 0 ? united(changed_[tap.source], changed_[tap.source + 1])
+                                            : changed_[tap.source];
+        const Span span = output_columns(source);
         if (span.first >= span.end) {
             continue;
         }
@@ -287,12 +301,12 @@ const std::vector<Rect>& CpuScaler::draw(const uint8_t* indices, const Palette& 
             reinterpret_cast<uint32_t*>(image + static_cast<std::ptrdiff_t>(t.y + y) * pitch) +
             t.x + span.first;
         const auto pixels = static_cast<std::size_t>(span.end - span.first);
-        const int a = line(tap.source, span, -1, indices, palette);
+        const int a = line(tap.source, -1, indices, palette);
         if (tap.weight == 0) {
             std::memcpy(out, cache_[a].pixels.data() + span.first, pixels * sizeof(uint32_t));
             continue;
         }
-        const int b = line(tap.source + 1, span, a, indices, palette);
+        const int b = line(tap.source + 1, a, indices, palette);
         blend_rows(cache_[a].pixels.data() + span.first, cache_[b].pixels.data() + span.first, out,
                    pixels, tap.weight);
     }

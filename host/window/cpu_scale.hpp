@@ -63,9 +63,13 @@ private:
         int end = 0;
     };
 
-    // Source row `row` scaled across the output columns of `span` at least, into one of the two
-    // cached lines, never into line `keep` (-1: either); returns the line's index.
-    int line(int row, Span span, int keep, const uint8_t* indices, const Palette& palette);
+    static Span united(Span a, Span b);
+    // The output columns that read any of the source columns of `source`.
+    Span output_columns(Span source) const;
+    // Source row `row` scaled across the output columns that changed there, unless one of the
+    // two cached lines holds it already; never into line `keep` (-1: either). Returns the
+    // line's index.
+    int line(int row, int keep, const uint8_t* indices, const Palette& palette);
     // Notes that output row y was drawn over the output columns of `span`.
     void add_drawn(int y, Span span);
 
@@ -85,10 +89,9 @@ private:
     // only source columns before c: before end_out_[c] (c from 0 to source_width).
     std::vector<int> first_out_;
     std::vector<int> end_out_;
-    // The two source rows scaled across most recently, and over which output columns.
+    // The two source rows scaled across most recently.
     struct Cached {
         int row = -1;
-        Span span;
         std::vector<uint32_t> pixels;
     };
     Cached cache_[2];
