@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Measures the window program on a virtual X server (not a test: it prints figures).
-#   bench/window/measure.sh BUILD_DIR [SECONDS] [REPEATS] [PACING_SECONDS]
-#   (defaults: 10 s a measurement, 3 repeats, 60 s of pacing; PACING_SECONDS 0 leaves it out)
+#   bench/window/measure.sh [--cores N] BUILD_DIR [SECONDS] [REPEATS] [PACING_SECONDS]
+#   (defaults: 10 s a measurement, 3 repeats, 60 s of pacing; PACING_SECONDS 0 leaves it out;
+#   --cores N runs everything, the X server included, on the first N cores, as on a small
+#   machine: taskset -c 0-(N-1); by default on all of them)
 # For each size (960x720 and 1280x960 windows, 1920x1080 fullscreen): once the demo as it chooses
 # its way by itself (it says which with --verbose), then in turns, REPEATS times:
 #   - bare-sdl: a program that only clears and presents a window of that size at 70.086 Hz, the
@@ -12,6 +14,15 @@
 # seconds, as a share of one core, and its threads and resident size at the end. Prints each run, then per size the medians and the ratio of
 # program + X server against bare-sdl + X server. Then window-pacing on each way.
 set -eu
+if [ "${1-}" = --cores ]; then
+  cores=${2-}
+  case $cores in
+    '' | *[!0-9]* | 0) echo "measure.sh: --cores takes a number of cores, not '$cores'" >&2; exit 2 ;;
+  esac
+  [ "$cores" -le "$(nproc)" ] || { echo "measure.sh: only $(nproc) cores here" >&2; exit 2; }
+  shift 2
+  exec taskset -c "0-$((cores - 1))" "$0" "$@"
+fi
 build=$(cd "$1" && pwd)
 seconds=${2:-10}
 repeats=${3:-3}
@@ -124,7 +135,7 @@ measure_size() {  # measure_size SCREEN W H FULLSCREEN(yes|no)
   xvfb_stop
 }
 
-echo "$(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), LP_NUM_THREADS=${LP_NUM_THREADS-unset}"
+echo "$(nproc) cores of $(awk -F": " '/^model name/ { print $2; exit }' /proc/cpuinfo), load $(cut -d' ' -f1-3 /proc/loadavg), LP_NUM_THREADS=${LP_NUM_THREADS-unset}"
 measure_size 1280x1024x24 960 720 no
 measure_size 1920x1200x24 1280 960 no
 measure_size 1920x1080x24 1920 1080 yes

@@ -1,7 +1,9 @@
 // The CPU way: the frame scaled by CpuScaler from its palette indices straight into the window's
-// framebuffer (X shared memory under X11), the rows that changed since the last frame only, and
-// only those rows handed to the X server; the bars are drawn when the framebuffer is new.
+// framebuffer (X shared memory under X11), only where the frame changed since the last one, and
+// only the rectangles around that handed to the X server; the bars are drawn when the
+// framebuffer is new.
 #include <cstdint>
+#include <vector>
 
 #include "host/window/cpu_scale.hpp"
 #include "host/window/presenter.hpp"
@@ -40,11 +42,12 @@ public:
         if (!draw(frame, error)) {
             return false;
         }
-        if (!whole_ && changed_.h == 0) {
+        if (!whole_ && changed_.empty()) {
             return true;  // the same picture as before
         }
         const int status = whole_ ? SDL_UpdateWindowSurface(window_)
-                                  : SDL_UpdateWindowSurfaceRects(window_, &changed_, 1);
+                                  : SDL_UpdateWindowSurfaceRects(window_, changed_.data(),
+                                                                 static_cast<int>(changed_.size()));
         // A failure is a resize under way: the next frame draws into the new framebuffer.
         whole_ = status != 0;
         if (status != 0) {
@@ -87,7 +90,7 @@ public:
 
 private:
     // Scales the frame into the framebuffer (through a 32-bit staging surface when the
-    // framebuffer has another format) and notes the rows that changed.
+    // framebuffer has another format) and notes the rectangles that changed.
     bool draw(const media::PictureView& frame, std::string& error)
     {
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -128,17 +131,23 @@ private:
             error = std::string("cannot write into the window's framebuffer: ") + SDL_GetError();
             return false;
         }
-        const CpuScaler::Rows rows = scaler_.draw(
+        const std::vector<Rect>& drawn = scaler_.draw(
             frame.pixels, palette_, static_cast<uint8_t*>(target->pixels), target->pitch);
         if (lock) {
             SDL_UnlockSurface(target);
         }
-        const Rect& t = scaler_.layout().target;
-        changed_ = SDL_Rect{t.x, t.y + rows.first, t.w, rows.end - rows.first};
-        if (staging_ != nullptr) {
-            SDL_Rect from = changed_;
-            SDL_Rect to = changed_;  // the blit may clip it
-            SDL_BlitSurface(staging_, whole_ ? nullptr : &from, surface_, whole_ ? nullptr : &to);
+        changed_.clear();
+        for (const Rect& r : drawn) {
+            changed_.push_back(SDL_Rect{r.x, r.y, r.w, r.h});
+        }
+        if (staging_ != nullptr && whole_) {
+            SDL_BlitSurface(staging_, nullptr, surface_, nullptr);
+        } else if (staging_ != nullptr) {
+            for (const SDL_Rect& r : changed_) {
+                SDL_Rect from = r;
+                SDL_Rect to = r;  // the blit may clip it
+                SDL_BlitSurface(staging_, &from, surface_, &to);
+            }
         }
         return true;
     }
@@ -151,8 +160,8 @@ private:
     SDL_Surface* staging_ = nullptr;  // 32-bit pixels when the framebuffer has another format
     int surface_w_ = 0;
     int surface_h_ = 0;
-    bool whole_ = true;   // the bars to draw and all of the window to update
-    SDL_Rect changed_{};  // the rows of the picture that the last conversion drew
+    bool whole_ = true;              // the bars to draw and all of the window to update
+    std::vector<SDL_Rect> changed_;  // what the last conversion drew
 };
 
 }  // namespace

@@ -4,7 +4,7 @@
 // source pixels need a blend; all others are a palette lookup, and an output row that repeats the
 // row above is a copy. One pass reads the frame's palette indices and writes the window's pixels,
 // and only where the frame differs from the one drawn before: the background of the demo stays
-// put while the solid turns.
+// put while the solid turns, so what is drawn, and handed on, is a few rectangles around it.
 #pragma once
 
 #include <cstdint>
@@ -39,24 +39,35 @@ public:
     void set_layout(const Layout& layout);
     const Layout& layout() const { return layout_; }
 
-    // Output rows of the target, from first to before end.
-    struct Rows {
-        int first;
-        int end;
-    };
-
     // Draws the 320x200 indices through the palette into the layout's target rectangle of a
     // 32-bit image whose rows are `pitch` bytes apart (the rest of the image is left alone). The
-    // image must hold what the last draw left there: only the output rows that depend on a source
-    // row or a palette entry that changed since are drawn again. Returns the span of rows drawn
-    // (empty when nothing changed).
-    Rows draw(const uint8_t* indices, const Palette& palette, uint8_t* image, int pitch);
+    // image must hold what the last draw left there: only the output pixels that depend on a
+    // source pixel or a palette entry that changed since are drawn again, row by row from the
+    // first to the last column that changed. Returns rectangles of the image (the target's
+    // offset included) that hold every pixel drawn, none when nothing changed: the rows drawn,
+    // each one added to the rectangle above while that holds few pixels that were not drawn.
+    const std::vector<Rect>& draw(const uint8_t* indices, const Palette& palette, uint8_t* image,
+                                  int pitch);
 
     // The image no longer holds the last draw (a new framebuffer): the next draw does it all.
     void invalidate() { drawn_ = false; }
 
 private:
-    const uint32_t* line(int row, const uint8_t* indices, const Palette& palette);
+    // Columns from first to before end (source or output columns); empty when they are equal.
+    struct Span {
+        int first = 0;
+        int end = 0;
+    };
+
+    static Span united(Span a, Span b);
+    // The output columns that read any of the source columns of `source`.
+    Span output_columns(Span source) const;
+    // Source row `row` scaled across the output columns that changed there, unless one of the
+    // two cached lines holds it already; never into line `keep` (-1: either). Returns the
+    // line's index.
+    int line(int row, int keep, const uint8_t* indices, const Palette& palette);
+    // Notes that output row y was drawn over the output columns of `span`.
+    void add_drawn(int y, Span span);
 
     // Neighbouring output columns with the same tap, as one run.
     struct Run {
@@ -68,7 +79,12 @@ private:
     Layout layout_{};
     bool ready_ = false;
     std::vector<Run> columns_;
+    std::vector<int> run_start_;  // the first output column of each run
     std::vector<Tap> rows_;
+    // The output columns that read source columns from c on: from first_out_[c]; those that read
+    // only source columns before c: before end_out_[c] (c from 0 to source_width).
+    std::vector<int> first_out_;
+    std::vector<int> end_out_;
     // The two source rows scaled across most recently.
     struct Cached {
         int row = -1;
@@ -80,7 +96,9 @@ private:
     bool drawn_ = false;
     std::vector<uint8_t> shown_ = std::vector<uint8_t>(model::frame_pixels);
     Palette shown_palette_{};
-    bool changed_[source_height]{};
+    Span changed_[source_height]{};  // the source columns of each row that changed
+    std::vector<Rect> rects_;        // what the last draw drew, in target coordinates at first
+    int64_t filled_ = 0;             // the pixels drawn inside the last rectangle
 };
 
 }  // namespace window

@@ -2,6 +2,7 @@
 // the default window, the picture scaled on the CPU, and what each key press means.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -236,8 +237,9 @@ TEST(WindowCpuScale, MatchesNearestPrescaleThenLinearFit)
     }
 }
 
-// Drawing over the previous frame redraws just the rows that changed, and leaves exactly what a
-// fresh draw of the new frame would.
+// Drawing over the previous frame redraws just the pixels that depend on what changed, leaves
+// exactly what a fresh draw of the new frame would, and names rectangles that hold every pixel
+// it changed (the window shows nothing outside them).
 TEST(WindowCpuScale, RedrawsOnlyWhatChangedAndMatchesAFreshDraw)
 {
     std::mt19937 random(11);
@@ -253,33 +255,44 @@ TEST(WindowCpuScale, RedrawsOnlyWhatChangedAndMatchesAFreshDraw)
     std::copy(std::begin(palette), std::end(palette), std::begin(other));
     other[first[5 * 320 + 7]] ^= 0x00010000u;  // one entry in use, one level of one channel
 
+    // Source rows whose first and last columns of an area change, and pixels between at random.
+    struct Area {
+        int row, rows, column, columns;  // rows 0: none
+    };
     struct Change {
         const char* what;
-        int first_row, rows;  // source rows changed (rows 0: none)
+        Area areas[2];
         bool new_palette;
-        int drawn_first, drawn_end;  // output rows drawn at 960x720
+        window::Rect drawn;  // the bounds of what is drawn at 960x720
     };
-    // 200 lines pre-scaled to 600, fitted to 720 rows: row y samples (y + 0.5) / 1.2 - 0.5, and
-    // depends on line j when that lies between 3j - 1 and 3j + 3 (the ends blend with the
-    // neighbours): rows 1.2 (3j - 0.5) - 0.5 up to 1.2 (3j + 3.5) - 0.5.
+    // At 960x720 columns are an exact triple. 200 lines pre-scaled to 600, fitted to 720 rows:
+    // row y samples (y + 0.5) / 1.2 - 0.5, and depends on line j when that lies between 3j - 1
+    // and 3j + 3 (the ends blend with the neighbours): rows 1.2 (3j - 0.5) - 0.5 up to
+    // 1.2 (3j + 3.5) - 0.5.
     const Change changes[] = {
-        {"nothing", 0, 0, false, 0, 0},
-        {"the top line", 0, 1, false, 0, 4},
-        {"the bottom line", 199, 1, false, 716, 720},
-        {"line 100", 100, 1, false, 359, 364},
-        {"lines 50-149", 50, 100, false, 179, 541},
-        {"one palette entry", 0, 0, true, 0, 720},
+        {"nothing", {}, false, {0, 0, 0, 0}},
+        {"the top line", {{0, 1, 0, 320}}, false, {0, 0, 960, 4}},
+        {"the bottom line's right end", {{199, 1, 300, 20}}, false, {900, 716, 60, 4}},
+        {"line 100's first pixel", {{100, 1, 0, 1}}, false, {0, 359, 3, 5}},
+        {"a block in the middle", {{50, 100, 100, 100}}, false, {300, 179, 300, 362}},
+        {"two corners", {{0, 20, 0, 20}, {180, 20, 300, 20}}, false, {0, 0, 960, 720}},
+        {"one palette entry", {}, true, {0, 0, 960, 720}},
     };
-    const int sizes[][2] = {{960, 720}, {777, 555}, {1920, 1080}, {400, 300}};
+    const int sizes[][2] = {{960, 720}, {777, 555}, {1920, 1080}, {400, 300}, {1283, 961}};
     for (const auto& size : sizes) {
         const window::Layout l = window::fit(size[0], size[1]);
         const std::size_t pixels = static_cast<std::size_t>(size[0]) * size[1];
         for (const Change& c : changes) {
             SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1] << ", " << c.what);
             std::vector<uint8_t> second = first;
-            for (int j = c.first_row; j < c.first_row + c.rows; ++j) {
-                second[static_cast<std::size_t>(j) * 320 +
-                       static_cast<std::size_t>(random() % 320)] ^= 0x40;
+            for (const Area& a : c.areas) {
+                for (int j = a.row; j < a.row + a.rows; ++j) {
+                    const std::size_t at = static_cast<std::size_t>(j) * 320;
+                    const int between = a.column + static_cast<int>(random() % a.columns);
+                    for (const int x : {a.column, between, a.column + a.columns - 1}) {
+                        second[at + static_cast<std::size_t>(x)] = first[at + x] ^ 0x40;
+                    }
+                }
             }
             const window::Palette& now = c.new_palette ? other : palette;
             window::CpuScaler incremental;
@@ -287,7 +300,8 @@ TEST(WindowCpuScale, RedrawsOnlyWhatChangedAndMatchesAFreshDraw)
             std::vector<uint32_t> image(pixels, 0);
             auto* bytes = reinterpret_cast<uint8_t*>(image.data());
             incremental.draw(first.data(), palette, bytes, size[0] * 4);
-            const window::CpuScaler::Rows rows =
+            const std::vector<uint32_t> before = image;
+            const std::vector<window::Rect> rects =
                 incremental.draw(second.data(), now, bytes, size[0] * 4);
 
             window::CpuScaler fresh;
@@ -295,22 +309,55 @@ TEST(WindowCpuScale, RedrawsOnlyWhatChangedAndMatchesAFreshDraw)
             std::vector<uint32_t> want(pixels, 0);
             fresh.draw(second.data(), now, reinterpret_cast<uint8_t*>(want.data()), size[0] * 4);
             EXPECT_TRUE(image == want);
-            if (size[0] == 960) {
-                EXPECT_EQ(rows.first, c.drawn_first);
-                EXPECT_EQ(rows.end, c.drawn_end);
+
+            const window::Rect& t = l.target;
+            window::Rect bounds{0, 0, 0, 0};
+            long covered = 0;
+            for (const window::Rect& r : rects) {
+                EXPECT_TRUE(r.w > 0 && r.h > 0 && r.x >= t.x && r.y >= t.y &&
+                            r.x + r.w <= t.x + t.w && r.y + r.h <= t.y + t.h)
+                    << r.x << "," << r.y << " " << r.w << "x" << r.h << " in the target";
+                bounds =
+                    bounds.w == 0
+                        ? r
+                        : window::Rect{
+                              std::min(bounds.x, r.x), std::min(bounds.y, r.y),
+                              std::max(bounds.x + bounds.w, r.x + r.w) - std::min(bounds.x, r.x),
+                              std::max(bounds.y + bounds.h, r.y + r.h) - std::min(bounds.y, r.y)};
+                covered += long{r.w} * r.h;
             }
-            // After invalidate() everything is drawn again, over whatever the image holds.
-            std::fill(image.begin(), image.end(), 0x55555555u);
-            incremental.invalidate();
-            const window::CpuScaler::Rows all =
-                incremental.draw(second.data(), now, bytes, size[0] * 4);
-            EXPECT_EQ(all.first, 0);
-            EXPECT_EQ(all.end, l.target.h);
             for (std::size_t p = 0; p < pixels; ++p) {
                 const int x = static_cast<int>(p % static_cast<std::size_t>(size[0]));
                 const int y = static_cast<int>(p / static_cast<std::size_t>(size[0]));
-                const bool inside = x >= l.target.x && x < l.target.x + l.target.w &&
-                                    y >= l.target.y && y < l.target.y + l.target.h;
+                const bool in = std::any_of(rects.begin(), rects.end(), [&](const window::Rect& r) {
+                    return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+                });
+                if (!in && image[p] != before[p]) {
+                    ADD_FAILURE() << "pixel " << x << "," << y << " changed outside the rectangles";
+                    break;
+                }
+            }
+            if (size[0] == 960) {
+                EXPECT_EQ(bounds.x, c.drawn.x);
+                EXPECT_EQ(bounds.y, c.drawn.y);
+                EXPECT_EQ(bounds.w, c.drawn.w);
+                EXPECT_EQ(bounds.h, c.drawn.h);
+            }
+            if (c.areas[1].rows != 0) {  // two small areas far apart: not one box around both
+                EXPECT_LT(covered, long{bounds.w} * bounds.h / 4);
+            }
+
+            // After invalidate() everything is drawn again, over whatever the image holds.
+            std::fill(image.begin(), image.end(), 0x55555555u);
+            incremental.invalidate();
+            const std::vector<window::Rect> all =
+                incremental.draw(second.data(), now, bytes, size[0] * 4);
+            ASSERT_EQ(all.size(), 1u);
+            EXPECT_TRUE(all[0].x == t.x && all[0].y == t.y && all[0].w == t.w && all[0].h == t.h);
+            for (std::size_t p = 0; p < pixels; ++p) {
+                const int x = static_cast<int>(p % static_cast<std::size_t>(size[0]));
+                const int y = static_cast<int>(p / static_cast<std::size_t>(size[0]));
+                const bool inside = x >= t.x && x < t.x + t.w && y >= t.y && y < t.y + t.h;
                 if (inside && image[p] != want[p]) {
                     ADD_FAILURE() << "pixel " << x << "," << y << " after invalidate()";
                     break;
