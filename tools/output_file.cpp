@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <strings.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -112,7 +113,7 @@ void Output::abandon()
 
 std::string Output::fail(const std::string& why) const
 {
-    return "cannot write " + name_ + ": " + why;
+    return "cannot write " + quoted(name_) + ": " + why;
 }
 
 void Output::resolve(const std::string& path)
@@ -191,6 +192,30 @@ bool Output::open(std::string& error)
         return false;
     }
     owns_fd_ = true;
+    return true;
+}
+
+bool Output::open_in_place(const std::string& path, std::string& error)
+{
+    abandon();
+    path_ = path;
+    name_ = path;
+    is_stdout_ = false;
+    identity_.clear();
+    way_ = Way::through;
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                 0666);
+    struct stat info {};
+    if (fd_ < 0 || fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = fail(fd_ < 0 ? std::strerror(errno) : "not a regular file");
+        if (fd_ >= 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+        return false;
+    }
+    owns_fd_ = true;
+    seekable_ = true;
     return true;
 }
 
@@ -273,6 +298,40 @@ bool Output::commit(std::string& error)
     }
     temp_.clear();
     return true;
+}
+
+std::string quoted(const std::string& path)
+{
+    const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; };
+    if (std::none_of(path.begin(), path.end(), control)) {
+        return path;
+    }
+    std::string out = "$'";
+    for (const char c : path) {
+        switch (c) {
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\'':
+                out += "\\'";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            default:
+                if (control(c)) {
+                    char octal[8];
+                    std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned char>(c));
+                    out += octal;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out + "'";
 }
 
 bool has_extension(const std::string& path, const std::string& extension)

@@ -33,6 +33,10 @@ public:
     // anything (so that outputs can be checked against each other first), open() acts on it.
     void resolve(const std::string& path);
     bool open(std::string& error);
+    // Writes over (or makes) a regular file, never through a symlink, from its start, in place
+    // and seekable: what is written stays there even if the writer is killed, for a writer that
+    // keeps its file readable as it goes (the window's recordings).
+    bool open_in_place(const std::string& path, std::string& error);
     // After resolve(): the file a made or replaced output ends up as, "DEVICE:INODE" when it
     // exists, otherwise the real folder and name; empty for what is written straight through.
     // Two outputs with one identity would replace each other.
@@ -81,6 +85,11 @@ private:
 // The identity (as Output::identity() gives it) of the regular file that standard output
 // writes to; empty when it writes elsewhere (a terminal, a pipe, a device) or is closed.
 std::string standard_output_identity();
+
+// A path for a message: as it is when every byte of it prints, otherwise in the shell's $'...'
+// quoting, so that a newline or an escape sequence in a name shows as \n or \033 and does not
+// split the message or reach the terminal as a control.
+std::string quoted(const std::string& path);
 
 // Whether `path` ends in `extension` (".png"), ignoring case. "-" matches every extension.
 bool has_extension(const std::string& path, const std::string& extension);

@@ -241,6 +241,10 @@ bool Encoder::open(output_file::Output& out, const Settings& settings, std::stri
         // A pipe or device cannot be rewritten to put the index in: fragments carry it instead.
         av_dict_set(&options, "movflags", "+frag_keyframe+empty_moov+default_base_moof", 0);
     }
+    if (!mp4 && settings.plays_when_cut) {
+        av_dict_set(&options, "cluster_time_limit", "1000", 0);
+        s.format->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+    }
     code = avformat_write_header(s.format, &options);
     av_dict_free(&options);
     if (code < 0) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "host/window/options.hpp"
+#include "tools/output_file.hpp"
 #include "tools/png_file.hpp"
 
 namespace window {
@@ -41,7 +42,8 @@ bool claim_name(const char* extension, std::string& name, std::string& error)
             return false;
         }
     }
-    error = "no free name for a ." + std::string(extension) + " file in " + current_folder();
+    error = "no free name for a ." + std::string(extension) + " file in " +
+            output_file::quoted(current_folder());
     return false;
 }
 
@@ -58,6 +60,15 @@ void KeptFrame::keep(const model::Frame& frame)
 model::Frame KeptFrame::frame() const
 {
     return model::Frame{number, time, picture.dac.data(), 0, picture.pixels.data()};
+}
+
+uint64_t PictureNumbers::number(const model::Frame& frame)
+{
+    if (frame.start_address != start) {
+        start = frame.start_address;
+        ++flips;
+    }
+    return flips == 0 ? 0 : flips - 1;
 }
 
 bool save_picture(const headless::Picture& picture, std::string& path, std::string& error)

@@ -9,6 +9,7 @@
 
 #include "host/window/keys.hpp"
 #include "host/window/timing.hpp"
+#include "tools/output_file.hpp"
 
 namespace window {
 namespace {
@@ -44,7 +45,7 @@ void install_stop_signals()
     action.sa_handler = on_stop_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND;  // no SA_RESTART: the signal ends a sleep at once
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         // A signal the parent chose to ignore (a shell's background job) stays ignored.
         struct sigaction before {};
         if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
@@ -106,11 +107,13 @@ bool WindowHost::draws() const
 
 void WindowHost::on_frame(const model::Frame& frame)
 {
+    const uint64_t picture = pictures_.number(frame);
     const bool shows = draws();
     if (!shows && !recording_.active()) {
         return;
     }
     shown_.keep(frame);
+    shown_.number = picture;
     const model::Frame kept = shown_.frame();
     std::string error;
     if (recording_.active() && !recording_.add(kept, error)) {
@@ -395,7 +398,7 @@ void WindowHost::save_picture()
     std::string path;
     std::string error;
     if (window::save_picture(shown_.picture, path, error)) {
-        say("frame " + std::to_string(shown_.number) + " saved as " + path);
+        say("frame " + std::to_string(shown_.number) + " saved as " + output_file::quoted(path));
     } else {
         say(error);
     }
@@ -407,15 +410,16 @@ void WindowHost::toggle_recording()
     if (recording_.active()) {
         const uint64_t frames = recording_.frames();
         if (recording_.stop(error)) {
-            say(std::to_string(frames) + " frames recorded in " + recording_.path());
+            say(std::to_string(frames) + " frames recorded in " +
+                output_file::quoted(recording_.path()));
         } else {
             say(error);
         }
     } else if (!shown_.valid) {
         say("no frame is on screen yet");
     } else if (recording_.start(shown_.frame(), error)) {
-        say("recording from frame " + std::to_string(shown_.number) + " into " + recording_.path() +
-            " (Ctrl+F6 ends it)");
+        say("recording from frame " + std::to_string(shown_.number) + " into " +
+            output_file::quoted(recording_.path()) + " (Ctrl+F6 ends it)");
     } else {
         say(error);
     }

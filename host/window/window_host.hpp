@@ -29,8 +29,8 @@
 
 namespace window {
 
-// SIGINT and SIGTERM: each asks once for the demo to stop (a second one has the default effect,
-// so a program that no longer answers can still be ended).
+// SIGINT, SIGTERM, SIGHUP (the terminal closed) and SIGQUIT: each asks once for the demo to stop
+// (a second one has the default effect, so a program that no longer answers can still be ended).
 void install_stop_signals();
 
 class WindowHost : public model::Host {
@@ -113,6 +113,7 @@ private:
     uint64_t paused_at_ns_ = 0;
     // The frame on screen, for a picture, the start of a recording and a redraw while paused.
     KeptFrame shown_;
+    PictureNumbers pictures_;
     bool redraw_ = false;
     Recording recording_;
 };
