@@ -111,7 +111,7 @@ struct Job {
     std::string label() const
     {
         return option(kind) + (is_still() ? " " + std::to_string(frame) : std::string()) + " " +
-               path;
+               output_file::quoted(path);
     }
 };
 
@@ -214,7 +214,7 @@ bool check(args::Parser& p, Options& options)
     }
     if (options.video != nullptr) {
         if (!video::kind_for(options.video->path, options.video_settings.kind)) {
-            return p.reject("--video " + options.video->path +
+            return p.reject("--video " + output_file::quoted(options.video->path) +
                             ": the extension chooses the format: .mkv (FFV1) or .mp4 (H.264)");
         }
         if (p.given("--crf") && options.video_settings.kind != video::Kind::h264_mp4) {
@@ -273,7 +273,8 @@ void warn_extension(const Job& job)
     if (job.kind != Job::Kind::video && job.out.is_file() &&
         !output_file::has_extension(job.path, gif ? ".gif" : ".png")) {
         std::fprintf(stderr, "demo-capture: warning: %s does not end in %s; writing %s anyway\n",
-                     job.path.c_str(), gif ? ".gif" : ".png", gif ? "a GIF" : "a PNG");
+                     output_file::quoted(job.path).c_str(), gif ? ".gif" : ".png",
+                     gif ? "a GIF" : "a PNG");
     }
 }
 
@@ -328,6 +329,9 @@ int main(int argc, char** argv)
             return 1;
         }
         warn_extension(*job);
+        if (!job->out.stale_note().empty()) {
+            std::fprintf(stderr, "demo-capture: note: %s\n", job->out.stale_note().c_str());
+        }
     }
     video::Encoder encoder;
     bool video_ok = true;
