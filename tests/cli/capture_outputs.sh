@@ -331,4 +331,22 @@ for who in self user; do
     pass "$name: nothing left"
   fi
 done
+# The GIF is written as the frames come: the largest resident size of a run of 7,201 frames
+# (100 s) is that of 361 within 8 MB, where holding the frames took 225 MB more.
+peak_kb() {  # peak_kb ARGS...: the program's largest resident size in KiB
+  python3 -c 'import resource, subprocess, sys
+subprocess.run(sys.argv[1:], check=True, stdout=subprocess.DEVNULL)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$program" "$@"
+}
+name="--anim in flat memory"
+if ! command -v python3 >/dev/null; then
+  skip_case "$name" "python3 is not installed (apt-get install python3)"
+elif ! short=$(peak_kb --frames 361 --anim "$work/short.gif") ||
+  ! long=$(peak_kb --frames 7201 --anim "$work/long.gif"); then
+  fail "$name" "a run failed"
+elif [ "$long" -gt $((short + 8192)) ]; then
+  fail "$name" "7,201 frames took $long KiB, 361 took $short KiB"
+else
+  pass "$name: $short KiB for 361 frames, $long KiB for 7,201"
+fi
 finish
