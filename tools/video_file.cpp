@@ -23,6 +23,7 @@ namespace video {
 namespace {
 
 constexpr int io_buffer_size = 64 * 1024;
+constexpr int large_scale = 4;  // 1280x800 and up
 
 std::string av_message(int code)
 {
@@ -195,6 +196,13 @@ bool Encoder::open(output_file::Output& out, const Settings& settings, std::stri
     }
     if (mp4) {
         av_opt_set(c->priv_data, "preset", "medium", 0);
+        if (settings.scale >= large_scale) {
+            // Each of x264's frame threads holds frames of its own, as does its look-ahead: on
+            // a 1280x800 frame or larger, one thread and a short look-ahead keep the memory to a
+            // few frames' worth (at --scale 8 from 2 GB to a third of one) whatever the cores.
+            c->thread_count = 1;
+            av_opt_set_int(c->priv_data, "rc-lookahead", 10, 0);
+        }
         if (lossless) {
             av_opt_set_int(c->priv_data, "qp", 0, 0);
         } else {
