@@ -68,6 +68,8 @@ check_user "anim in read-only dir" 1 - "cannot write $work/readonly/a.gif" --fra
 check "help"                  0 "/^usage: demo-capture \[--frames N\] \[--hash\] \[--png K PATH\]\.\.\. \[--vram K PATH\]\.\.\.\$/" - --help
 check "help, short"           0 "/^usage: demo-capture/" - -h
 check "help before version"   0 "/^usage: demo-capture/" - --version --help
+check "help, a bad value"     0 "/^usage: demo-capture/" - --frames 0 --anim --help
+check "version, a bad value"  0 "/^demo-capture \(vorrendalquiniseth\) $version\$/" - --png 9 --version
 check "version"               0 "/^demo-capture \(vorrendalquiniseth\) $version\$/" - --version
 check "hash"                  0 "/^2 [0-9a-f]{64}\$/" - --frames 3 --hash
 check "hash, joined"          0 "/^4 [0-9a-f]{64}\$/" - --frames=5 --hash
