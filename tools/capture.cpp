@@ -211,7 +211,12 @@ bool check(args::Parser& p, Options& options)
         }
     }
     if (options.video != nullptr) {
-        if (!video::kind_for(options.video->path, options.video_settings.kind)) {
+        // Standard output by another name (/dev/stdout, /dev/fd/1) is Matroska, as "-" is.
+        output_file::Output probe;
+        probe.resolve(options.video->path);
+        if (probe.is_stdout()) {
+            options.video_settings.kind = video::Kind::ffv1_mkv;
+        } else if (!video::kind_for(options.video->path, options.video_settings.kind)) {
             return p.reject("--video " + output_file::quoted(options.video->path) +
                             ": the extension chooses the format: .mkv (FFV1) or .mp4 (H.264)");
         }

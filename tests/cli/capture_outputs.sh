@@ -132,6 +132,8 @@ disk_case "standard output"       0 "$banner" \
   ":" 'is_png "$out" && ! grep -q -a -F "$banner" "$out"' -- "${png[@]}" -
 disk_case_user "/dev/stdout"      0 "$banner" \
   ":" 'is_png "$out"' -- "${png[@]}" /dev/stdout
+disk_case_user "video to /dev/stdout" 0 "$banner" \
+  ":" 'is_mkv "$out"' -- --frames 3 --video /dev/stdout
 disk_case "extension mismatch"    0 "warning: @/a.gif does not end in .png" \
   ":" 'is_png a.gif' -- "${png[@]}" @/a.gif
 disk_case "vram to stdout"        0 "$banner" \
