@@ -20,23 +20,27 @@ extern char** environ;
 namespace window {
 namespace {
 
-// The recorder: beside this program when it is there (the build tree, an installed bin/),
-// otherwise by name on PATH.
-std::string recorder_path(bool& beside)
+// The recorder: beside this program (the build tree), or in the helper programs' folder of the
+// prefix it is installed under. Empty when it is in neither.
+std::string recorder_path(std::string& looked)
 {
-    std::string name = std::string(program) + "-record";
+    const std::string name = std::string(program) + "-record";
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-        const std::string exe(self, static_cast<std::size_t>(n));
-        std::string candidate = exe.substr(0, exe.rfind('/') + 1) + name;
+    if (n <= 0) {
+        looked = "/proc/self/exe cannot be read";
+        return {};
+    }
+    const std::string exe(self, static_cast<std::size_t>(n));
+    const std::string folder = exe.substr(0, exe.rfind('/') + 1);
+    for (const std::string& candidate :
+         {folder + name, folder + DEMO_RECORDER_FOLDER + "/" + name}) {
         if (access(candidate.c_str(), X_OK) == 0) {
-            beside = true;
             return candidate;
         }
+        looked += (looked.empty() ? "not in " : " nor in ") + output_file::quoted(candidate);
     }
-    beside = false;
-    return name;
+    return {};
 }
 
 }  // namespace
@@ -78,21 +82,23 @@ bool Recording::start(const model::Frame& first, std::string& error)
     posix_spawnattr_setsigmask(&attributes, &blocked);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
     posix_spawnattr_setpgroup(&attributes, 0);
-    bool beside = false;
-    const std::string recorder = recorder_path(beside);
+    std::string looked;
+    const std::string recorder = recorder_path(looked);
     std::string target = path_;
     char* arguments[] = {const_cast<char*>(recorder.c_str()), target.data(), nullptr};
-    const int spawned =
-        beside
-            ? posix_spawn(&recorder_, recorder.c_str(), &actions, &attributes, arguments, environ)
-            : posix_spawnp(&recorder_, recorder.c_str(), &actions, &attributes, arguments, environ);
+    const int spawned = recorder.empty() ? ENOENT
+                                         : posix_spawn(&recorder_, recorder.c_str(), &actions,
+                                                       &attributes, arguments, environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(fds[1]);
     socket_ = fds[0];
     if (spawned != 0) {
         recorder_ = -1;
-        error = "cannot start the recorder " + recorder + ": " + std::strerror(spawned);
+        error = recorder.empty() ? "cannot start the recorder " + std::string(program) +
+                                       "-record: it is " + looked
+                                 : "cannot start the recorder " + output_file::quoted(recorder) +
+                                       ": " + std::strerror(spawned);
         abandon();
         return false;
     }
