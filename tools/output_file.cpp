@@ -136,7 +136,7 @@ std::string stale_temporaries(const std::string& final, const std::string& own)
     std::string found;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        const std::string path = folder + "/" + name;
+        const std::string path = std::string(folder).append("/").append(name);
         if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0 ||
             path == own) {
             continue;

@@ -159,7 +159,11 @@ int main(int argc, char** argv)
         window::recording::unpack_dac(record.data(), dac);
         const model::Frame frame{number, 0, dac, 0, record.data() + window::recording::dac_bytes};
         if (!encoder.add(frame, error)) {
-            return fail(error + " (" + std::to_string(number) + " frames are in " + shown + ")");
+            return fail(error.append(" (")
+                            .append(std::to_string(number))
+                            .append(" frames are in ")
+                            .append(shown)
+                            .append(")"));
         }
         ++number;
     }

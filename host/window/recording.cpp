@@ -34,7 +34,7 @@ std::string recorder_path(std::string& looked)
     const std::string exe(self, static_cast<std::size_t>(n));
     const std::string folder = exe.substr(0, exe.rfind('/') + 1);
     for (const std::string& candidate :
-         {folder + name, folder + DEMO_RECORDER_FOLDER + "/" + name}) {
+         {folder + name, std::string(folder).append(DEMO_RECORDER_FOLDER "/").append(name)}) {
         if (access(candidate.c_str(), X_OK) == 0) {
             return candidate;
         }

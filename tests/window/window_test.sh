@@ -273,7 +273,7 @@ case $case_name in
 recording_hangup | recording_server_killed | recording_window_killed)
   how=${case_name#recording_}
   how=${how%_killed}
-  [ "$how" = window ] && how=kill
+  [ "$how" = window ] && how="kill"
   recording_cut "$how"
   ;;
 frame_numbers)
