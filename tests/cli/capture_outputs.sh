@@ -336,7 +336,8 @@ done
 # The GIF is written as the frames come: the largest resident size of a run of 7,201 frames
 # (100 s) is that of 361 within 8 MB, where holding the frames took 225 MB more.
 peak_kb() {  # peak_kb ARGS...: the program's largest resident size in KiB
-  python3 -c 'import resource, subprocess, sys
+  # (Under AddressSanitizer, without the quarantine that keeps freed memory for a while.)
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0 python3 -c 'import resource, subprocess, sys
 subprocess.run(sys.argv[1:], check=True, stdout=subprocess.DEVNULL)
 print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$program" "$@"
 }

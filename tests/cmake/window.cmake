@@ -40,7 +40,7 @@ set(window_cases "no_display" "choice" "descriptors" "recorder_killed" "recordin
                  "recording_server_killed" "recording_window_killed")
 foreach(way gpu cpu)
   foreach(window_case picture picture16 fullscreen fullscreen_nowm fullscreen_gonewm keys
-                      host_keys close sigterm sigint server_killed frame_numbers)
+                      host_keys close sigterm sigint sigquit sighup server_killed frame_numbers)
     list(APPEND window_cases "${window_case}:${way}")
   endforeach()
 endforeach()

@@ -2,9 +2,9 @@
 # The window program end to end, each case on a virtual X server of its own.
 #   window_test.sh CASE DEMO TOOLS
 # CASE: no_display, choice, descriptors, picture, picture16, fullscreen, fullscreen_nowm,
-# fullscreen_gonewm, keys, host_keys, recorder_killed, close, sigterm, sigint, server_killed,
-# recording_hangup, recording_server_killed, recording_window_killed, frame_numbers. The
-# way the demo presents is DEMO_PRESENT's, as the caller sets it (CTest runs each case with gpu
+# fullscreen_gonewm, keys, host_keys, recorder_killed, close, sigterm, sigint, sigquit, sighup,
+# server_killed, recording_hangup, recording_server_killed, recording_window_killed,
+# frame_numbers. The way the demo presents is DEMO_PRESENT's, as the caller sets it (CTest runs each case with gpu
 # and with cpu); the case choice checks the automatic choice itself. DEMO is the window program;
 # TOOLS the folder of the test tools: window-wait (waits on the X server's events: a window, its
 # size, its title, a frame drawn), window-frame-match (a screenshot against the headless frames),
@@ -630,7 +630,7 @@ close)
   "$close_tool" "$window" || fail "could not send the close request"
   ends_cleanly "closing the window"
   ;;
-sigterm | sigint)
+sigterm | sigint | sigquit | sighup)
   start_xvfb
   start_demo
   wait_window
