@@ -4,8 +4,9 @@
 # CASE: no_display, choice, descriptors, picture, picture16, fullscreen, fullscreen_nowm,
 # fullscreen_gonewm, keys, host_keys, recorder_killed, close, sigterm, sigint, sigquit, sighup,
 # server_killed, recording_hangup, recording_server_killed, recording_window_killed,
-# frame_numbers. The way the demo presents is DEMO_PRESENT's, as the caller sets it (CTest runs each case with gpu
-# and with cpu); the case choice checks the automatic choice itself. DEMO is the window program;
+# frame_numbers. The way the demo presents is DEMO_PRESENT's, as the caller sets it (CTest runs
+# each case with gpu and with cpu); the case choice checks the automatic choice itself. DEMO is
+# the window program;
 # TOOLS the folder of the test tools: window-wait (waits on the X server's events: a window, its
 # size, its title, a frame drawn), window-frame-match (a screenshot against the headless frames),
 # window-saved-match (what the host keys saved, against them) and window-close (a window manager's
