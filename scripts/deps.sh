@@ -17,7 +17,7 @@ build=(cmake make g++ pkg-config libpng-dev libgif-dev libssl-dev
 run=("${build[@]}" libsdl2-dev)
 test=("${run[@]}" googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-apps
       libx11-dev libxdamage-dev x11-utils openbox libgl1-mesa-dri dosbox qemu-system-x86 binutils clang
-      "$fuzz_runtime" clang-tidy clang-format emscripten brotli chromium python3-unicorn man-db)
+      "$fuzz_runtime" clang-tidy clang-format emscripten brotli chromium python3 python3-unicorn man-db)
 # The web page's test installs playwright-core with npm; a Node.js that brings its own npm
 # (NodeSource's) conflicts with Debian's npm package.
 command -v npm >/dev/null 2>&1 || test+=(npm)
