@@ -52,7 +52,7 @@ void set_signals()
     // taken (or dropped) here.
     sigset_t taken;
     sigemptyset(&taken);
-    for (const int signal : {SIGINT, SIGQUIT, SIGHUP, SIGTERM}) {
+    for (const int signal : window::recording::recorder_signals) {
         sigaddset(&taken, signal);
     }
     sigprocmask(SIG_UNBLOCK, &taken, nullptr);

@@ -76,7 +76,7 @@ bool Recording::start(const model::Frame& first, std::string& error)
     // FFmpeg's libraries waits until it has set them up.
     sigset_t blocked;
     sigemptyset(&blocked);
-    for (const int signal : {SIGINT, SIGQUIT, SIGHUP, SIGTERM}) {
+    for (const int signal : recording::recorder_signals) {
         sigaddset(&blocked, signal);
     }
     posix_spawnattr_setsigmask(&attributes, &blocked);

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,6 +19,10 @@
 
 namespace window {
 namespace recording {
+
+// The signals the recorder sets up itself (the terminal's ignored, SIGTERM ends the file); the
+// window starts it with them blocked, so that none comes before they are set up.
+inline constexpr int recorder_signals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM};
 
 inline constexpr uint8_t frame_tag = 'F';
 inline constexpr uint8_t end_tag = 'E';
