@@ -164,8 +164,46 @@ bool Parser::given(const std::string& name) const
     return false;
 }
 
+// With --help or --version anywhere, the other options' values are not read: only the options
+// themselves must be known and given once, so that `--version --frames 5` answers whatever the
+// range of --frames.
+std::optional<Action> Parser::answer_first(int argc, const char* const* argv)
+{
+    bool help = false;
+    bool version = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        help = help || arg == "--help" || arg == "-h";
+        version = version || arg == "--version";
+    }
+    if (!help && !version) {
+        return std::nullopt;
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--", 0) != 0 && arg != "-h") {
+            continue;  // a value
+        }
+        const std::string name = arg == "-h" ? "--help" : arg.substr(0, arg.find('='));
+        Option* option = find(name);
+        if (option == nullptr) {
+            reject("unknown option '" + arg + "'");
+            return Action::error;
+        }
+        if (option->given && !option->repeats) {
+            reject(name + " is given more than once");
+            return Action::error;
+        }
+        option->given = true;
+    }
+    return help ? Action::help : Action::version;
+}
+
 Action Parser::parse(int argc, const char* const* argv)
 {
+    if (const std::optional<Action> first = answer_first(argc, argv)) {
+        return *first;
+    }
     for (int i = 1; i < argc;) {
         const std::string arg = argv[i++];
         std::string name = arg == "-h" ? "--help" : arg;

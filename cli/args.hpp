@@ -110,6 +110,7 @@ private:
         bool given = false;
     };
     Option* find(const std::string& name);
+    std::optional<Action> answer_first(int argc, const char* const* argv);
 
     std::string program_;
     std::vector<Option> options_;

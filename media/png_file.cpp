@@ -63,7 +63,7 @@ bool write_bytes(const std::string& path, bool encoded, const std::vector<uint8_
                  std::string& error)
 {
     if (!encoded) {
-        error = "cannot write " + path + ": PNG encoding failed";
+        error = "cannot write " + output_file::quoted(path) + ": PNG encoding failed";
         return false;
     }
     return output_file::write_file(path, bytes.data(), bytes.size(), error);

@@ -23,6 +23,7 @@ namespace video {
 namespace {
 
 constexpr int io_buffer_size = 64 * 1024;
+constexpr int large_scale = 4;  // 1280x800 and up
 
 std::string av_message(int code)
 {
@@ -195,6 +196,13 @@ bool Encoder::open(output_file::Output& out, const Settings& settings, std::stri
     }
     if (mp4) {
         av_opt_set(c->priv_data, "preset", "medium", 0);
+        if (settings.scale >= large_scale) {
+            // Each of x264's frame threads holds frames of its own, as does its look-ahead: on
+            // a 1280x800 frame or larger, one thread and a short look-ahead keep the memory to a
+            // few frames' worth (at --scale 8 from 2 GB to a third of one) whatever the cores.
+            c->thread_count = 1;
+            av_opt_set_int(c->priv_data, "rc-lookahead", 10, 0);
+        }
         if (lossless) {
             av_opt_set_int(c->priv_data, "qp", 0, 0);
         } else {
@@ -240,6 +248,10 @@ bool Encoder::open(output_file::Output& out, const Settings& settings, std::stri
     if (mp4 && !out.seekable()) {
         // A pipe or device cannot be rewritten to put the index in: fragments carry it instead.
         av_dict_set(&options, "movflags", "+frag_keyframe+empty_moov+default_base_moof", 0);
+    }
+    if (!mp4 && settings.plays_when_cut) {
+        av_dict_set(&options, "cluster_time_limit", "1000", 0);
+        s.format->flags |= AVFMT_FLAG_FLUSH_PACKETS;
     }
     code = avformat_write_header(s.format, &options);
     av_dict_free(&options);

@@ -41,6 +41,9 @@ struct Settings {
     Kind kind = Kind::ffv1_mkv;
     int scale = 1;  // each pixel becomes scale x scale pixels
     int crf = -1;   // H.264 constant rate factor, min_crf to max_crf; -1: lossless
+    // Matroska written so that a file cut off (its writer killed) plays up to its last second:
+    // clusters of at most that, each put out whole as it closes.
+    bool plays_when_cut = false;
 };
 
 class Encoder {

@@ -19,7 +19,7 @@ test=("${run[@]}" googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool x1
       libx11-dev libxdamage-dev x11-utils openbox libgl1-mesa-dri dosbox qemu-system-x86
       bochs bochs-x bochsbios vgabios binutils clang
       "$fuzz_runtime" clang-tidy clang-format emscripten brotli chromium firefox-esr
-      python3-unicorn man-db)
+      python3 python3-unicorn man-db)
 # The web page's test installs playwright-core with npm; a Node.js that brings its own npm
 # (NodeSource's) conflicts with Debian's npm package.
 command -v npm >/dev/null 2>&1 || test+=(npm)
@@ -53,7 +53,12 @@ if [ "$(id -u)" -eq 0 ]; then
   apt-get update -q
   apt-get install -y -q --no-install-recommends "${missing[@]}"
 else
-  echo "missing Debian packages; install them with:" >&2
-  echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  if command -v sudo >/dev/null; then
+    echo "missing Debian packages; install them with:" >&2
+    echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  else
+    echo "missing Debian packages; install them as root with:" >&2
+    echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
+  fi
   exit 1
 fi

@@ -27,7 +27,6 @@ namespace {
 constexpr uint64_t default_frames = headless::cycle_frames;
 static_assert(default_frames == 361, "the usage text names the default");
 constexpr uint64_t max_frames = 100'000'000;
-constexpr uint64_t max_anim_frames = 7'201;  // about 100 s of animation held in memory
 
 std::string usage_text()
 {
@@ -52,9 +51,8 @@ std::string usage_text()
            "                 in rows 0-199 above page 0x4000 in rows 200-399, each in screen\n"
            "                 layout (may be given several times)\n"
            "  --anim PATH    write frames 1 to N-1 as a looping animated GIF at the demo's speed\n"
-           "                 (every second frame, each shown for two retrace periods); N up to " +
-           str(max_anim_frames) +
-           "\n"
+           "                 (every second frame, each shown for two retrace periods), written\n"
+           "                 as it goes; N from 2\n"
            "  --video PATH   write frames 0 to N-1 as a video at the adapter's exact " +
            str(video::rate_num) + "/" + str(video::rate_den) +
            "\n"
@@ -113,7 +111,7 @@ struct Job {
     std::string label() const
     {
         return option(kind) + (is_still() ? " " + std::to_string(frame) : std::string()) + " " +
-               path;
+               output_file::quoted(path);
     }
 };
 
@@ -206,8 +204,8 @@ bool check(args::Parser& p, Options& options)
                         std::to_string(options.frames - 1) + "; give --frames " +
                         std::to_string(last->frame + 1));
     }
-    if (options.anim && (options.frames < 2 || options.frames > max_anim_frames)) {
-        return p.reject("--anim needs --frames from 2 to " + std::to_string(max_anim_frames));
+    if (options.anim && options.frames < 2) {
+        return p.reject("--anim needs --frames 2 or more");
     }
     for (const char* flag : {"--scale", "--crf"}) {
         if (p.given(flag) && options.video == nullptr) {
@@ -215,8 +213,13 @@ bool check(args::Parser& p, Options& options)
         }
     }
     if (options.video != nullptr) {
-        if (!video::kind_for(options.video->path, options.video_settings.kind)) {
-            return p.reject("--video " + options.video->path +
+        // Standard output by another name (/dev/stdout, /dev/fd/1) is Matroska, as "-" is.
+        output_file::Output probe;
+        probe.resolve(options.video->path);
+        if (probe.is_stdout()) {
+            options.video_settings.kind = video::Kind::ffv1_mkv;
+        } else if (!video::kind_for(options.video->path, options.video_settings.kind)) {
+            return p.reject("--video " + output_file::quoted(options.video->path) +
                             ": the extension chooses the format: .mkv (FFV1) or .mp4 (H.264)");
         }
         if (p.given("--crf") && options.video_settings.kind != video::Kind::h264_mp4) {
@@ -275,7 +278,8 @@ void warn_extension(const Job& job)
     if (job.kind != Job::Kind::video && job.out.is_file() &&
         !output_file::has_extension(job.path, gif ? ".gif" : ".png")) {
         std::fprintf(stderr, "demo-capture: warning: %s does not end in %s; writing %s anyway\n",
-                     job.path.c_str(), gif ? ".gif" : ".png", gif ? "a GIF" : "a PNG");
+                     output_file::quoted(job.path).c_str(), gif ? ".gif" : ".png",
+                     gif ? "a GIF" : "a PNG");
     }
 }
 
@@ -330,6 +334,9 @@ int main(int argc, char** argv)
             return 1;
         }
         warn_extension(*job);
+        if (!job->out.stale_note().empty()) {
+            std::fprintf(stderr, "demo-capture: note: %s\n", job->out.stale_note().c_str());
+        }
     }
     video::Encoder encoder;
     bool video_ok = true;
@@ -340,7 +347,17 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::vector<media::Picture> anim;
+    // The GIF is written as the frames come, into its output.
+    output_file::Output* anim_out = nullptr;
+    for (const auto& job : options.jobs) {
+        anim_out = job->kind == Job::Kind::anim ? &job->out : anim_out;
+    }
+    std::string anim_error;  // the first failure, with the path
+    media::GifStream gif(
+        [&anim_out, &anim_error](const uint8_t* data, std::size_t size) {
+            return anim_out->write(data, size, anim_error);
+        },
+        2 * model::dots_per_frame);
     // Not beside hash lines on the same terminal: they would run into it.
     progress::Line progress(options.frames, !(options.hash && isatty(STDOUT_FILENO) == 1));
     headless::Script script;
@@ -364,8 +381,14 @@ int main(int argc, char** argv)
                     job->kind == Job::Kind::png ? media::keep(frame) : media::keep_pages(frame);
             }
         }
-        if (options.anim && frame.number % 2 == 1) {
-            anim.push_back(media::keep(frame));
+        std::string gif_error;
+        if (options.anim && anim_error.empty() && frame.number % 2 == 1 &&
+            !gif.add(media::keep(frame), gif_error)) {
+            if (anim_error.empty()) {
+                anim_error = "cannot write " + anim_out->name() + ": " + gif_error;
+            }
+            model::press_key(bios_keys::stop);  // nothing more can be written: end the run now
+            stopping = true;
         }
         if (options.video != nullptr && video_ok && !encoder.add(frame, video_error)) {
             video_ok = false;
@@ -401,9 +424,12 @@ int main(int argc, char** argv)
                 }
                 break;
             case Job::Kind::anim:
-                if (!media::encode_gif(anim, 2 * model::dots_per_frame, bytes, error)) {
-                    report("cannot write " + out.name() + ": " + error);
-                } else if (!out.write(bytes.data(), bytes.size(), error) || !out.commit(error)) {
+                if (!anim_error.empty()) {
+                    report(anim_error);
+                } else if (!gif.finish(error)) {
+                    report(anim_error.empty() ? "cannot write " + out.name() + ": " + error
+                                              : anim_error);
+                } else if (!out.commit(error)) {
                     report(error);
                 }
                 break;

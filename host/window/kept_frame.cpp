@@ -1,13 +1,14 @@
 #include "host/window/kept_frame.hpp"
 
 #include "host/window/saving.hpp"
+#include "media/output_file.hpp"
 
 namespace window {
 
-bool KeptFrame::keep(const model::Frame& frame, std::string& error)
+bool KeptFrame::keep(const model::Frame& frame, uint64_t number, std::string& error)
 {
     picture_.assign(frame);
-    number_ = frame.number;
+    number_ = number;
     valid_ = true;
     if (recording_.active() && !recording_.add(picture_, error)) {
         recording_.abandon();
@@ -26,7 +27,7 @@ std::string KeptFrame::save_picture() const
     if (!window::save_picture(picture_, path, error)) {
         return error;
     }
-    return "frame " + std::to_string(number_) + " saved as " + path;
+    return "frame " + std::to_string(number_) + " saved as " + output_file::quoted(path);
 }
 
 std::string KeptFrame::toggle_recording()
@@ -37,7 +38,8 @@ std::string KeptFrame::toggle_recording()
         if (!recording_.stop(error)) {
             return error;
         }
-        return std::to_string(frames) + " frames recorded in " + recording_.path();
+        return std::to_string(frames) + " frames recorded in " +
+               output_file::quoted(recording_.path());
     }
     if (!valid_) {
         return "no frame is on screen yet";
@@ -45,8 +47,8 @@ std::string KeptFrame::toggle_recording()
     if (!recording_.start(picture_, error)) {
         return error;
     }
-    return "recording from frame " + std::to_string(number_) + " into " + recording_.path() +
-           " (Ctrl+F6 ends it)";
+    return "recording from frame " + std::to_string(number_) + " into " +
+           output_file::quoted(recording_.path()) + " (Ctrl+F6 ends it)";
 }
 
 }  // namespace window

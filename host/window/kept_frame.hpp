@@ -14,9 +14,10 @@ namespace window {
 
 class KeptFrame {
 public:
-    // Keeps the frame, in the buffers it already has, and adds it to the recording under way.
-    // False with what failed when the recording could not take it (it is abandoned then).
-    bool keep(const model::Frame& frame, std::string& error);
+    // Keeps the frame, the picture numbered `number` as demo-capture numbers them, in the
+    // buffers it already has, and adds it to the recording under way. False with what failed
+    // when the recording could not take it (it is abandoned then).
+    bool keep(const model::Frame& frame, uint64_t number, std::string& error);
 
     bool valid() const { return valid_; }
     const media::Picture& picture() const { return picture_; }

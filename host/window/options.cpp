@@ -82,8 +82,9 @@ std::string help_text()
         "-NNNN.mkv); also\n"
         "                   Ctrl+Alt+F5 where the X server lets it through\n"
         "Shift, Ctrl, Alt, the Windows keys and the lock keys alone do nothing; any other key\n"
-        "ends the demo (a paused one goes on to see it), as do closing the window, Ctrl+C and\n"
-        "SIGTERM. Saved files are named on standard error.\n"
+        "ends the demo (a paused one goes on to see it), as do closing the window, Ctrl+C,\n"
+        "SIGTERM, SIGQUIT and SIGHUP. Saved files are named on standard error; a recording\n"
+        "keeps every frame it got, whatever ends the program.\n"
         "Exit status: 0 when the demo ends, 1 when no window can be opened (demo-capture runs\n"
         "the demo without a display) or drawn into, or the banner cannot be written, 2 for a\n"
         "bad argument.\n";

@@ -3,37 +3,44 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "host/window/options.hpp"
 #include "host/window/saving.hpp"
+#include "media/output_file.hpp"
 
 extern char** environ;
 
 namespace window {
 namespace {
 
-// The recorder: beside this program when it is there (the build tree, an installed bin/),
-// otherwise by name on PATH.
-std::string recorder_path(bool& beside)
+// The recorder: beside this program (the build tree), or in the helper programs' folder of the
+// prefix it is installed under. Empty when it is in neither.
+std::string recorder_path(std::string& looked)
 {
-    std::string name = std::string(program) + "-record";
+    const std::string name = std::string(program) + "-record";
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-        const std::string exe(self, static_cast<std::size_t>(n));
-        std::string candidate = exe.substr(0, exe.rfind('/') + 1) + name;
+    if (n <= 0) {
+        looked = "/proc/self/exe cannot be read";
+        return {};
+    }
+    const std::string exe(self, static_cast<std::size_t>(n));
+    const std::string folder = exe.substr(0, exe.rfind('/') + 1);
+    for (const std::string& candidate :
+         {folder + name, std::string(folder).append(DEMO_RECORDER_FOLDER "/").append(name)}) {
         if (access(candidate.c_str(), X_OK) == 0) {
-            beside = true;
             return candidate;
         }
+        looked += (looked.empty() ? "not in " : " nor in ") + output_file::quoted(candidate);
     }
-    beside = false;
-    return name;
+    return {};
 }
 
 }  // namespace
@@ -65,23 +72,33 @@ bool Recording::start(const media::PictureView& first, std::string& error)
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    // It starts with the signals it takes care of blocked, so that one sent while it loads
+    // FFmpeg's libraries waits until it has set them up.
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (const int signal : recording::recorder_signals) {
+        sigaddset(&blocked, signal);
+    }
+    posix_spawnattr_setsigmask(&attributes, &blocked);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
     posix_spawnattr_setpgroup(&attributes, 0);
-    bool beside = false;
-    const std::string recorder = recorder_path(beside);
-    std::string target = claimed_;
+    std::string looked;
+    const std::string recorder = recorder_path(looked);
+    std::string target = path_;
     char* arguments[] = {const_cast<char*>(recorder.c_str()), target.data(), nullptr};
-    const int spawned =
-        beside
-            ? posix_spawn(&recorder_, recorder.c_str(), &actions, &attributes, arguments, environ)
-            : posix_spawnp(&recorder_, recorder.c_str(), &actions, &attributes, arguments, environ);
+    const int spawned = recorder.empty() ? ENOENT
+                                         : posix_spawn(&recorder_, recorder.c_str(), &actions,
+                                                       &attributes, arguments, environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(fds[1]);
     socket_ = fds[0];
     if (spawned != 0) {
         recorder_ = -1;
-        error = "cannot start the recorder " + recorder + ": " + std::strerror(spawned);
+        error = recorder.empty() ? "cannot start the recorder " + std::string(program) +
+                                       "-record: it is " + looked
+                                 : "cannot start the recorder " + output_file::quoted(recorder) +
+                                       ": " + std::strerror(spawned);
         abandon();
         return false;
     }
@@ -98,9 +115,10 @@ bool Recording::send(const uint8_t* data, std::size_t size, std::string& error)
         if (n > 0) {
             done += static_cast<std::size_t>(n);
         } else if (n < 0 && errno != EINTR) {
-            error = "the recording into " + path_ + " failed: the recorder stopped (" +
-                    std::strerror(errno) + ")";
+            const std::string why = std::strerror(errno);
             abandon();
+            error = "the recording into " + output_file::quoted(path_) +
+                    " failed: the recorder stopped (" + why + ")" + kept_note();
             return false;
         }
     }
@@ -127,8 +145,9 @@ bool Recording::stop(std::string& error)
     close(socket_);
     socket_ = -1;
     if (!reap()) {
-        error = "the recording into " + path_ + " failed (the recorder said why)";
         abandon();
+        error = "the recording into " + output_file::quoted(path_) +
+                " failed (the recorder said why)" + kept_note();
         return false;
     }
     claimed_.clear();  // the finished file took the name's place
@@ -149,16 +168,29 @@ bool Recording::reap()
 void Recording::abandon()
 {
     if (socket_ >= 0) {
-        close(socket_);  // without the end tag: the recorder leaves nothing
+        close(socket_);  // without the end tag: the recorder ends the file with what it has
         socket_ = -1;
     }
     if (recorder_ > 0) {
         reap();
     }
+    // The recorder keeps every frame it wrote (even killed, its file plays up to its last
+    // cluster) and removes a file it wrote nothing into; left to the window is a name the
+    // recorder never took, or one it left empty when it died.
+    kept_ = false;
     if (!claimed_.empty()) {
-        unlink(claimed_.c_str());
+        struct stat info {};
+        kept_ = stat(claimed_.c_str(), &info) == 0 && info.st_size > 0;
+        if (!kept_) {
+            unlink(claimed_.c_str());
+        }
         claimed_.clear();
     }
+}
+
+std::string Recording::kept_note() const
+{
+    return kept_ ? "; what it wrote is kept there" : "; nothing was kept";
 }
 
 }  // namespace window

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/window/options.hpp"
+#include "media/output_file.hpp"
 #include "media/png_file.hpp"
 
 namespace window {
@@ -40,8 +41,18 @@ bool claim_name(const char* extension, std::string& name, std::string& error)
             return false;
         }
     }
-    error = "no free name for a ." + std::string(extension) + " file in " + current_folder();
+    error = "no free name for a ." + std::string(extension) + " file in " +
+            output_file::quoted(current_folder());
     return false;
+}
+
+uint64_t PictureNumbers::number(const model::Frame& frame)
+{
+    if (frame.start_address != start) {
+        start = frame.start_address;
+        ++flips;
+    }
+    return flips == 0 ? 0 : flips - 1;
 }
 
 bool save_picture(const media::PictureView& picture, std::string& path, std::string& error)

@@ -37,7 +37,7 @@ void install_stop_signals()
     action.sa_handler = on_stop_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND;  // no SA_RESTART: the signal ends a sleep at once
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         // A signal the parent chose to ignore (a shell's background job) stays ignored.
         struct sigaction before {};
         if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
@@ -97,12 +97,13 @@ bool WindowHost::draws() const
 
 void WindowHost::on_frame(const model::Frame& frame)
 {
+    const uint64_t picture = pictures_.number(frame);
     const bool shows = draws();
     if (!shows && !shown_.recording()) {
         return;
     }
     std::string error;
-    if (!shown_.keep(frame, error)) {
+    if (!shown_.keep(frame, picture, error)) {
         say(error);
         show_title();
     }

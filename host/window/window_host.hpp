@@ -23,14 +23,15 @@
 #include "host/window/kept_frame.hpp"
 #include "host/window/options.hpp"
 #include "host/window/presenter.hpp"
+#include "host/window/saving.hpp"
 #include "host/window/timing.hpp"
 #include "host/window/way.hpp"
 #include "machine/model/pc.hpp"
 
 namespace window {
 
-// SIGINT and SIGTERM: each asks once for the demo to stop (a second one has the default effect,
-// so a program that no longer answers can still be ended).
+// SIGINT, SIGTERM, SIGHUP (the terminal closed) and SIGQUIT: each asks once for the demo to stop
+// (a second one has the default effect, so a program that no longer answers can still be ended).
 void install_stop_signals();
 
 class WindowHost : public model::Host {
@@ -102,6 +103,7 @@ private:
     std::string console_error_;
     Fullscreen fullscreen_;
     KeptFrame shown_;
+    PictureNumbers pictures_;
     bool redraw_ = false;
 };
 

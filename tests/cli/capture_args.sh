@@ -44,8 +44,7 @@ check "vram missing path"     2 - "--vram 3 needs a path" --vram 3
 check "vram frame not shown"  2 - "--vram frame 5 is not displayed" --frames 5 --vram 5 "$work/v.png"
 check "anim missing path"     2 - "--anim needs a path" --anim
 check "anim path is an option" 2 - "--anim needs a path, not '--hash'" --anim --hash
-check "anim one frame"        2 - "--anim needs --frames from 2 to 7201" --frames 1 --anim "$work/a.gif"
-check "anim one too long"     2 - "--anim needs --frames from 2 to 7201" --frames 7202 --anim "$work/a.gif"
+check "anim one frame"        2 - "--anim needs --frames 2 or more" --frames 1 --anim "$work/a.gif"
 check "video missing path"    2 - "--video needs a path" --video
 check "video joined, empty"   2 - "--video needs a path" --video=
 check "video extension"       2 - "the extension chooses the format: .mkv (FFV1) or .mp4 (H.264)" --video "$work/a.avi"
@@ -62,7 +61,6 @@ check "crf on mkv"            2 - "--crf applies to an .mp4 video only" --video 
 check "frames at the limit"   2 - "--scale applies to --video only" --frames 100000000 --hash --scale 2
 check "png at the limit"      2 - "--png frame 99999999 is not displayed: frames run from 0 to 4" --frames 5 --png 99999999 "$work/a.png"
 check "png one past"          2 - "not '100000000'" --png 100000000 "$work/a.png"
-check "anim frames at limit"  2 - "--anim needs --frames from 2 to 7201" --frames 100000000 --anim "$work/a.gif"
 check "png in missing folder" 1 - "cannot write $work/nowhere/a.png" --frames 2 --png 1 "$work/nowhere/a.png"
 check_user "png in read-only dir" 1 - "cannot write $work/readonly/a.png: Permission denied" --frames 2 --png 1 "$work/readonly/a.png"
 check "png onto a directory"  1 - "cannot write $work/adir" --frames 2 --png 1 "$work/adir"
@@ -70,6 +68,8 @@ check_user "anim in read-only dir" 1 - "cannot write $work/readonly/a.gif" --fra
 check "help"                  0 "/^usage: demo-capture \[--frames N\] \[--hash\] \[--png K PATH\]\.\.\. \[--vram K PATH\]\.\.\.\$/" - --help
 check "help, short"           0 "/^usage: demo-capture/" - -h
 check "help before version"   0 "/^usage: demo-capture/" - --version --help
+check "help, a bad value"     0 "/^usage: demo-capture/" - --frames 0 --anim --help
+check "version, a bad value"  0 "/^demo-capture \(vorrendalquiniseth\) $version\$/" - --png 9 --version
 check "version"               0 "/^demo-capture \(vorrendalquiniseth\) $version\$/" - --version
 check "hash"                  0 "/^2 [0-9a-f]{64}\$/" - --frames 3 --hash
 check "hash, joined"          0 "/^4 [0-9a-f]{64}\$/" - --frames=5 --hash

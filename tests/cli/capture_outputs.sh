@@ -97,6 +97,11 @@ disk_case_user "read-only folder" 1 "cannot write @/ro/a.png: Permission denied"
   'mkdir ro; chmod 555 ro' '[ -z "$(ls -A ro)" ]' -- "${png[@]}" @/ro/a.png
 disk_case "directory"             1 "cannot write @/adir: Is a directory" \
   'mkdir adir' '[ -d adir ] && [ -z "$(ls -A adir)" ]' -- "${png[@]}" @/adir
+# A control character in a path is shown escaped: the message stays one line and sends the
+# terminal no escape sequence.
+disk_case "a newline and an escape in the path" 1 \
+  "cannot write \$'@/a\\nb\\033[31m/a.png': No such file or directory" \
+  ":" '[ -z "$(ls -A)" ] && [ "$(wc -l <"$err")" -eq 1 ]' -- "${png[@]}" @/a$'\n'b$'\e[31m'/a.png
 disk_case "symlink to a file"     0 "" \
   'echo old >t.png; ln -s t.png link.png' '[ -L link.png ] && [ "$(readlink link.png)" = t.png ] && is_png t.png' \
   -- "${png[@]}" @/link.png
@@ -127,6 +132,8 @@ disk_case "standard output"       0 "$banner" \
   ":" 'is_png "$out" && ! grep -q -a -F "$banner" "$out"' -- "${png[@]}" -
 disk_case_user "/dev/stdout"      0 "$banner" \
   ":" 'is_png "$out"' -- "${png[@]}" /dev/stdout
+disk_case_user "video to /dev/stdout" 0 "$banner" \
+  ":" 'is_mkv "$out"' -- --frames 3 --video /dev/stdout
 disk_case "extension mismatch"    0 "warning: @/a.gif does not end in .png" \
   ":" 'is_png a.gif' -- "${png[@]}" @/a.gif
 disk_case "vram to stdout"        0 "$banner" \
@@ -203,6 +210,19 @@ if [ $root -eq 1 ]; then
   disk_case "read-only, as root"  0 "" \
     'read_only ro.png' \
     'is_png ro.png && [ "$(mode_owner ro.png)" = "444 65534:65534" ]' -- "${png[@]}" @/ro.png
+  # Where a rename may not replace the file but a shell's > may write it (root's file in a sticky
+  # folder, a writable file in a folder the user may not write), the file is written through:
+  # it stays root's, with its mode; a file the user may not write is refused before the run.
+  disk_case_user "root's file, sticky folder" 0 "" \
+    'chmod 1777 .; echo old >x.png; chmod 666 x.png' \
+    'is_png x.png && [ "$(mode_owner x.png)" = "666 0:0" ]' -- "${png[@]}" @/x.png
+  disk_case_user "root's file, read-only folder" 0 "" \
+    'mkdir ro; echo old >ro/w.png; chmod 666 ro/w.png; chmod 555 ro' \
+    'is_png ro/w.png && [ "$(mode_owner ro/w.png)" = "666 0:0" ]' -- "${png[@]}" @/ro/w.png
+  disk_case_user "root's read-only file, sticky folder" 1 \
+    "cannot write @/x.png: Permission denied" \
+    'chmod 1777 .; echo old >x.png; chmod 644 x.png' \
+    'untouched x.png && [ ! -s "$out" ]' -- --frames 100000000 --hash --png 1 @/x.png
 else
   skip_case "root's file" "only root can make a file of another owner"
 fi
@@ -233,6 +253,17 @@ else
   pass "$name"
 fi
 
+# Whether process PID is writing a file in DIR that holds bytes already: its temporary file has
+# no name there, but the process's descriptor for it leads into DIR.
+writes_into() {  # writes_into PID DIR
+  local fd target
+  for fd in /proc/"$1"/fd/*; do
+    target=$(readlink "$fd" 2>/dev/null) || continue
+    [ "${target#"$2"/}" != "$target" ] && [ "$(stat -L -c %s "$fd" 2>/dev/null)" -gt 0 ] && return 0
+  done
+  return 1
+}
+
 # A signal that ends a run (Ctrl+C, Ctrl+\, a hang-up, SIGTERM) during a long one: status 128 + N,
 # the message, and neither the video nor its temporary file is left.
 for signal in INT QUIT HUP TERM; do
@@ -243,7 +274,7 @@ for signal in INT QUIT HUP TERM; do
   pid=$!
   # The run has started once the temporary video holds its first bytes (bounded wait).
   for _ in $(seq 1200); do
-    [ -n "$(find "$dir" -name '.long.mkv.*' -size +0 -print -quit)" ] && break
+    writes_into $pid "$dir" && break
     kill -0 $pid 2>/dev/null || break
     sleep 0.05
   done
@@ -271,4 +302,54 @@ for signal in INT QUIT HUP TERM; do
     pass "$name: status $status, nothing left"
   fi
 done
+# SIGKILL, which nothing can catch, during a long run: the temporary files of the video and the
+# GIF had no name, so nothing is left; nor after SIGKILL as an unprivileged user.
+for who in self user; do
+  name="SIGKILL ($who)"
+  dir="$work/kill-$who"
+  mkdir "$dir"
+  runner=("$program")
+  if [ "$who" = user ]; then
+    user_can_run || { skip_case "$name" "an unprivileged user cannot run $user_program here"; continue; }
+    chown 65534:65534 "$dir" 2>/dev/null
+    runner=("${as_user[@]}" "$user_program")
+  fi
+  "${runner[@]}" --frames 7201 --video "$dir/long_KILL.mkv" --anim "$dir/a.gif" >"$out" 2>"$err" &
+  pid=$!
+  for _ in $(seq 1200); do
+    writes_into $pid "$dir" && break
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.05
+  done
+  started=0
+  writes_into $pid "$dir" && started=1
+  kill -KILL $pid
+  wait $pid 2>/dev/null
+  if [ $started -eq 0 ]; then
+    fail "$name" "the run wrote nothing within 60 s: $(head -c 300 "$err")"
+  elif [ -n "$(ls -A "$dir")" ]; then
+    fail "$name" "left on disk: $(ls -A "$dir")"
+  else
+    pass "$name: nothing left"
+  fi
+done
+# The GIF is written as the frames come: the largest resident size of a run of 7,201 frames
+# (100 s) is that of 361 within 8 MB, where holding the frames took 225 MB more.
+peak_kb() {  # peak_kb ARGS...: the program's largest resident size in KiB
+  # (Under AddressSanitizer, without the quarantine that keeps freed memory for a while.)
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0 python3 -c 'import resource, subprocess, sys
+subprocess.run(sys.argv[1:], check=True, stdout=subprocess.DEVNULL)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$program" "$@"
+}
+name="--anim in flat memory"
+if ! command -v python3 >/dev/null; then
+  skip_case "$name" "python3 is not installed (apt-get install python3)"
+elif ! short=$(peak_kb --frames 361 --anim "$work/short.gif") ||
+  ! long=$(peak_kb --frames 7201 --anim "$work/long.gif"); then
+  fail "$name" "a run failed"
+elif [ "$long" -gt $((short + 8192)) ]; then
+  fail "$name" "7,201 frames took $long KiB, 361 took $short KiB"
+else
+  pass "$name: $short KiB for 361 frames, $long KiB for 7,201"
+fi
 finish

@@ -20,7 +20,7 @@ expected=(bin/demo-capture bin/demo-soak
   share/doc/$name/LICENSE share/doc/$name/README.md
   share/doc/$name/docs/demo.gif share/doc/$name/docs/inspector.png
   share/man/man1/demo-capture.1 share/man/man1/demo-soak.1)
-[ "$window" = 1 ] && expected+=(bin/$name bin/$name-record share/man/man6/$name.6)
+[ "$window" = 1 ] && expected+=(bin/$name libexec/$name/$name-record share/man/man6/$name.6)
 [ "$dos" = 1 ] && expected+=(share/$name/DEMO.COM)
 
 manifest=$build/install_manifest_Unspecified.txt
@@ -44,7 +44,7 @@ listed=$(sed "s|^$prefix/||" "$work/manifest" | sort)
 modes=
 for file in "${expected[@]}"; do
   want_mode=644
-  [ "${file#bin/}" != "$file" ] && want_mode=755
+  [ "${file#bin/}" != "$file" ] || [ "${file#libexec/}" != "$file" ] && want_mode=755
   mode=$(stat -c %a "$prefix/$file" 2>/dev/null)
   [ "$mode" = "$want_mode" ] || modes="$modes $file: $mode, want $want_mode;"
 done
@@ -54,8 +54,8 @@ done
 versions=("demo-capture (vorrendalquiniseth) $version" "demo-soak (vorrendalquiniseth) $version")
 programs=(demo-capture demo-soak)
 if [ "$window" = 1 ]; then
-  programs+=("$name")
-  versions+=("$name $version")
+  programs+=("$name" "../libexec/$name/$name-record")
+  versions+=("$name $version" "$name-record $version")
 fi
 for i in "${!programs[@]}"; do
   got=$("$prefix/bin/${programs[$i]}" --version 2>&1)
@@ -94,8 +94,10 @@ else
   skip_case "man finds the manuals" "man is not installed (Debian package man-db)"
 fi
 
-# The uninstall the README gives.
+# The uninstall the README gives: the files, then the folders of the project's own that they
+# leave empty (the shared ones, bin/ and share/man/man1/, stay as the system has them).
 xargs rm <"$work/manifest"
-left=$(find "$prefix" -type f -o -type l)
+find "$prefix" -depth -type d -path "*/$name*" -empty -delete
+left=$(find "$prefix" -type f -o -type l -o -type d -path "*/$name*")
 [ -z "$left" ] && pass "uninstall" || fail "uninstall" "left: $left"
 finish

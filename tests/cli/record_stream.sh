@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The window's recorder against the streams it may be sent: a whole one makes the video, one cut
-# short (the window killed) or damaged leaves no file, and a bad command line is status 2.
+# short (the window killed) or damaged keeps the frames that came whole and says how many, one
+# without a frame leaves no file, and a bad command line is status 2.
 #   record_stream.sh PATH_TO_RECORDER
 . "$(dirname "$0")/harness.sh" "$1"
 
@@ -22,23 +23,28 @@ feed() {
   (cd "$work" && exec timeout 60 "$program" "$@") <"$work/$stream" >"$out" 2>"$err" || status=$?
   judge "$name" "$want" "$want_out" "$want_err"
 }
-ended="the window's stream ended early; no file was written"
-damaged="the window's stream is damaged; no file was written"
+ended="the window's stream ended early"
 # name | status | standard output | standard error | stream | arguments
 feed "no path"          2 - "/^usage: vorrendalquiniseth-record PATH/" whole
 feed "empty path"       2 - "/^usage: /" whole ""
 feed "two paths"        2 - "/^usage: /" whole a.mkv b.mkv
-feed "empty stream"     1 - "vorrendalquiniseth-record: $ended" empty empty.mkv
-feed "cut after a frame" 1 - "$ended" one-frame cut.mkv
-feed "cut in a frame"   1 - "$damaged" half-frame half.mkv
-feed "bad tag"          1 - "$damaged" bad-tag tag.mkv
+feed "help"             0 "/^usage: vorrendalquiniseth-record PATH/" - empty --help
+feed "version"          0 "/^vorrendalquiniseth-record [0-9]/" - empty a.mkv --version
+feed "empty stream"     1 - "vorrendalquiniseth-record: $ended; no file was written" empty empty.mkv
+feed "no frames"        1 - "/held no frame; no file was written/" no-frames none.mkv
+feed "cut in the first frame" 1 - "/ended in a frame; no file was written/" half-frame half.mkv
+feed "cut after a frame" 0 - "vorrendalquiniseth-record: $ended; cut.mkv holds the 1 frames that came" one-frame cut.mkv
+feed "bad tag after a frame" 1 - "/is damaged; tag.mkv holds the 1 frames that came/" bad-tag tag.mkv
 feed "whole stream"     0 - - whole whole.mkv
+feed "a control in the path" 0 - "/; \\\$'a\\\\nb\\.mkv' holds the 1 frames/" one-frame $'a\nb.mkv'
 
-for left in empty.mkv cut.mkv half.mkv tag.mkv; do
-  [ -e "$work/$left" ] && fail "$left left" "a stream that did not end well left a file" || pass "no $left"
+for left in empty.mkv none.mkv half.mkv a.mkv; do
+  [ -e "$work/$left" ] && fail "$left left" "a stream without a frame left a file" || pass "no $left"
 done
-[ "$(head -c 4 "$work/whole.mkv" | od -An -tx1 | tr -d ' \n')" = 1a45dfa3 ] &&
-  pass "whole stream: a Matroska file" || fail "whole stream: a Matroska file" "whole.mkv is not one"
+for kept in whole.mkv cut.mkv tag.mkv; do
+  [ "$(head -c 4 "$work/$kept" | od -An -tx1 | tr -d ' \n')" = 1a45dfa3 ] &&
+    pass "$kept: a Matroska file" || fail "$kept: a Matroska file" "$kept is not one"
+done
 leftovers=$(find "$work" -name '.*.??????')
 [ -z "$leftovers" ] && pass "no temporary file left" || fail "no temporary file left" "$leftovers"
 finish

@@ -23,6 +23,9 @@ check "given twice"         2 - "--frames is given more than once" --frames=800 
 check "stray argument"      2 - "unexpected argument '1000'" 1000
 check "version"             0 "/^demo-soak \(vorrendalquiniseth\) $version\$/" - --version
 check "help"                0 "721 to 10000000000 (default 1000000)" - --help
+# --version and --help answer whatever the other options' values.
+check "version, a bad value" 0 "/^demo-soak \(vorrendalquiniseth\) $version\$/" - --version --frames 5
+check "help, a bad value"   0 "721 to 10000000000" - --frames 5 --help
 check "the smallest soak"   0 "/^soak passed\$/" - --frames=721
 check "what it checked"     0 "frames displayed: 721 (checked against the cycle: 360)" - --frames=721
 

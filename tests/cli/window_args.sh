@@ -17,6 +17,7 @@ check "help names the options" 0 "/^  --version/" - --help
 check "help names the variable" 0 "DEMO_PRESENT=WAY" - --help
 check "version"                0 "/^vorrendalquiniseth $version\$/" - --version
 check "help before version"    0 "/^usage: vorrendalquiniseth/" - --version --help
+check "version, a bad value"   0 "/^vorrendalquiniseth $version\$/" - --present fast --version
 check "no arguments: a window" 1 - "$no_window"
 check "fullscreen: a window"   1 - "$no_window" --fullscreen
 check "every option: a window" 1 - "$no_window" --verbose --present cpu --fullscreen

@@ -9,6 +9,8 @@
 //                                      the one before or one of the next two in the cycle (a late
 //                                      wake-up may hide a pass), the picture moving on; prints
 //                                      "N frames from frame K"
+//   window-saved-match VIDEO.mkv any   the same for a video of any number of frames, at least one
+//                                      (a recording cut off where it was killed)
 // Exit status 0 on a match, 1 with what differs, 2 for bad arguments or an unreadable file.
 #include <cmath>
 #include <cstdio>
@@ -105,7 +107,7 @@ int check_video(const std::string& path, std::size_t want_frames)
             return 1;
         }
     }
-    if (video.rgb.size() != want_frames) {
+    if (video.rgb.empty() || (want_frames != 0 && video.rgb.size() != want_frames)) {
         std::printf("%s holds %zu frames, want %zu\n", path.c_str(), video.rgb.size(), want_frames);
         return 1;
     }
@@ -151,14 +153,15 @@ int main(int argc, char** argv)
 {
     const std::string path = argc >= 2 ? argv[1] : "";
     char* end = nullptr;
-    const unsigned long frames = argc == 3 ? std::strtoul(argv[2], &end, 10) : 0;
+    const bool any = argc == 3 && std::strcmp(argv[2], "any") == 0;
+    const unsigned long frames = argc == 3 && !any ? std::strtoul(argv[2], &end, 10) : 0;
     if (argc == 2 && path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0) {
         return check_picture(path);
     }
     if (argc == 3 && path.size() > 4 && path.compare(path.size() - 4, 4, ".mkv") == 0 &&
-        *end == '\0' && frames > 0) {
+        (any || (*end == '\0' && frames > 0))) {
         return check_video(path, frames);
     }
-    std::fprintf(stderr, "usage: window-saved-match PICTURE.png | VIDEO.mkv FRAMES\n");
+    std::fprintf(stderr, "usage: window-saved-match PICTURE.png | VIDEO.mkv FRAMES|any\n");
     return 2;
 }

@@ -3,9 +3,11 @@
 #   window_test.sh CASE DEMO TOOLS
 # DEMO_WINDOW_TITLE: the title the window program gives its window (the build sets it).
 # CASE: no_display, choice, descriptors, picture, picture16, fullscreen, fullscreen_nowm,
-# fullscreen_gonewm, keys, host_keys, recorder_killed, close, sigterm, sigint, server_killed. The
-# way the demo presents is DEMO_PRESENT's, as the caller sets it (CTest runs each case with gpu
-# and with cpu); the case choice checks the automatic choice itself. DEMO is the window program;
+# fullscreen_gonewm, keys, host_keys, recorder_killed, close, sigterm, sigint, sigquit, sighup,
+# server_killed, recording_hangup, recording_server_killed, recording_window_killed,
+# frame_numbers. The way the demo presents is DEMO_PRESENT's, as the caller sets it (CTest runs
+# each case with gpu and with cpu); the case choice checks the automatic choice itself. DEMO is
+# the window program;
 # TOOLS the folder of the test tools: window-wait (waits on the X server's events: a window, its
 # size, its title, a frame drawn), window-frame-match (a screenshot against the headless frames),
 # window-saved-match (what the host keys saved, against them) and window-close (a window manager's
@@ -201,7 +203,119 @@ fullscreen_round() {  # fullscreen_round [PLACE]
   ends_cleanly "Escape"
 }
 
+# A recording cut off by HOW (hangup: SIGHUP to the window's process group and to the recorder,
+# as a closed terminal sends it; server: the X server killed; kill: SIGKILL of the window) keeps
+# every frame that reached the recorder: the file holds the frames the window or the recorder
+# says, each a frame of the headless run, and nothing else is left in the folder.
+recording_cut() {  # recording_cut HOW
+  start_xvfb
+  start_demo
+  wait_window
+  xdotool windowfocus --sync "$window" key ctrl+F6
+  await_line 'recording from frame [0-9]+ into ' "Ctrl+F6"
+  local mkv=${line##* into } recorder count
+  mkv=${mkv% (Ctrl+F6 ends it)}
+  recorder=$(ps -o pid= --ppid "$demo_pid" | tr -d ' ')
+  [ -n "$recorder" ] || fail "no recorder runs beside the demo"
+  for _ in 1 2; do
+    "$wait_tool" drawn "$window" >/dev/null 2>"$work/wait" ||
+      fail "nothing drawn while recording: $(cat "$work/wait")"
+  done
+  case $1 in
+    hangup)
+      kill -HUP -- "-$demo_pid"
+      kill -HUP "$recorder"
+      ends_cleanly "SIGHUP while recording"
+      ;;
+    server)
+      xvfb_stop || fail "the X server did not stop"
+      await_exit "its X server was killed while recording"
+      ;;
+    kill)
+      kill -KILL "$demo_pid"
+      await_exit "SIGKILL while recording"
+      ;;
+  esac
+  timeout 60 tail --pid="$recorder" -s 0.1 -f /dev/null ||
+    fail "the recorder did not end within 60 s of the window's end"
+  if [ "$1" = hangup ]; then
+    line=$(grep -E '^[^ ]+: [0-9]+ frames recorded in ' "$work/err")
+    count=${line%% frames recorded*}
+  else
+    line=$(grep -E 'holds the [0-9]+ frames that came' "$work/err")
+    count=$(sed -E 's/.*holds the ([0-9]+) frames that came.*/\1/' <<<"$line")
+  fi
+  [ -n "$line" ] || fail "no one says how many frames the recording holds: $(cat "$work/err")"
+  count=${count##* }
+  "$saved_match" "$mkv" "$count" >"$work/match" ||
+    fail "the recording cut by $1: $(cat "$work/match")"
+  echo "cut by $1: $line: $(cat "$work/match")"
+  ls -A "$work/run" | grep -v -x "$(basename "$mkv")" | grep -q . &&
+    fail "files left beside the recording: $(ls -A "$work/run")"
+  return 0
+}
+
+# The place in the headless cycle (frames 0 to 360, window-saved-match's "frame K") of the
+# frame that demo-capture numbers N: after frame 360, frame 1 comes again.
+cycle_place() { if [ "$1" -eq 0 ]; then echo 0; else echo $((($1 - 1) % 360 + 1)); fi; }
+
+# The frame that Ctrl+F5 names is the one it saved: the number, taken round the cycle, is the
+# saved picture's place among the headless frames (WHAT: after what).
+named_frame_saved() {  # named_frame_saved NUMBER WHAT
+  await_line "frame [0-9]+ saved as .*-000$1.png" "Ctrl+F5 $2"
+  local named=${line#*frame } png=${line##* saved as }
+  named=${named%% *}
+  "$saved_match" "$png" >"$work/match" || fail "Ctrl+F5 $2: $(cat "$work/match")"
+  [ "$(cat "$work/match")" = "frame $(cycle_place "$named")" ] ||
+    fail "Ctrl+F5 $2 named frame $named (place $(cycle_place "$named")), saved $(cat "$work/match")"
+  echo "Ctrl+F5 $2: frame $named: $(cat "$work/match")"
+}
+
 case $case_name in
+recording_hangup | recording_server_killed | recording_window_killed)
+  how=${case_name#recording_}
+  how=${how%_killed}
+  [ "$how" = window ] && how="kill"
+  recording_cut "$how"
+  ;;
+frame_numbers)
+  # Whatever the window went through (its start, a pause, fullscreen switches), a number it
+  # gives is that of the picture on screen as demo-capture numbers the frames.
+  start_xvfb
+  start_demo
+  wait_window
+  picture_matches "the first picture"
+  xdotool windowfocus --sync "$window" key alt+Pause
+  await_title "$title (paused)" "Alt+Pause"
+  xdotool key ctrl+F5
+  named_frame_saved 1 "while paused"
+  xdotool key alt+Pause
+  await_title "$title" "Alt+Pause again"
+  for round in 1 2; do
+    xdotool key F11
+    await_geometry 1280x1024 "F11 ($round)"
+    xdotool key F11
+    await_geometry 960x720 "F11 again ($round)"
+  done
+  "$wait_tool" drawn "$window" >/dev/null 2>"$work/wait" || fail "nothing drawn: $(cat "$work/wait")"
+  xdotool key ctrl+F5
+  named_frame_saved 2 "after four fullscreen switches"
+  xdotool key alt+Pause
+  await_title "$title (paused)" "Alt+Pause after the switches"
+  xdotool key ctrl+F5
+  named_frame_saved 3 "paused after the switches"
+  xdotool key ctrl+F6
+  await_line 'recording from frame [0-9]+ into ' "Ctrl+F6 while paused"
+  from=$(sed -E 's/.*recording from frame ([0-9]+) .*/\1/' <<<"$line")
+  xdotool key ctrl+F6
+  await_line '1 frames recorded in ' "Ctrl+F6 again"
+  "$saved_match" "${line##* recorded in }" 1 >"$work/match" || fail "the recording: $(cat "$work/match")"
+  [ "$(cat "$work/match")" = "1 frames from frame $(cycle_place "$from")" ] ||
+    fail "the recording from frame $from holds $(cat "$work/match")"
+  echo "recording from frame $from: $(cat "$work/match")"
+  xdotool key space
+  ends_cleanly "a key press"
+  ;;
 no_display)
   status=0
   env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER timeout 20 "$demo" >"$work/out" 2>"$work/err" \
@@ -483,8 +597,9 @@ host_keys)
   ends_cleanly "a key press"
   ;;
 recorder_killed)
-  # The recorder killed under a recording: the window says that the recording failed, leaves
-  # nothing under the recording's name, and goes on.
+  # The recorder killed under a recording: the window says that the recording failed, and goes
+  # on; the file, written a cluster at a time, plays up to the last cluster the recorder wrote
+  # (more than a second of frames are sent first, so that there is one).
   start_xvfb
   start_demo
   wait_window
@@ -492,10 +607,17 @@ recorder_killed)
   await_line 'recording from frame [0-9]+ into ' "Ctrl+F6"
   recorder=$(ps -o pid= --ppid "$demo_pid" | tr -d ' ')
   [ -n "$recorder" ] || fail "no recorder runs beside the demo"
+  mkv=$work/run/vorrendalquiniseth-0001.mkv
+  for _ in $(seq 100); do
+    "$wait_tool" drawn "$window" >/dev/null 2>"$work/wait" ||
+      fail "nothing drawn while recording: $(cat "$work/wait")"
+  done
   kill -KILL "$recorder"
-  await_line 'the recording into .*-0001.mkv failed: the recorder stopped' "killing the recorder"
+  await_line 'the recording into .*-0001.mkv failed: the recorder stopped .*kept there' \
+    "killing the recorder"
   await_title "$title" "the recording failed"
-  [ -e "$work/run/vorrendalquiniseth-0001.mkv" ] && fail "the failed recording left its name"
+  "$saved_match" "$mkv" any >"$work/match" || fail "the cut recording: $(cat "$work/match")"
+  echo "recorder killed: $(cat "$work/match")"
   picture_matches "after the recorder was killed"
   xdotool key space
   ends_cleanly "a key press"
@@ -510,7 +632,7 @@ close)
   "$close_tool" "$window" || fail "could not send the close request"
   ends_cleanly "closing the window"
   ;;
-sigterm | sigint)
+sigterm | sigint | sigquit | sighup)
   start_xvfb
   start_demo
   wait_window

@@ -1,5 +1,6 @@
 // The window host's arithmetic and key decisions: the real-time clock, where the picture goes,
-// the default window, the picture scaled on the CPU, and what each key press means.
+// the default window, the picture scaled on the CPU, what each key press means, and the numbers
+// the window gives its pictures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,8 +13,10 @@
 #include "host/window/cpu_scale.hpp"
 #include "media/rgba.hpp"
 
+#include "host/headless/headless.hpp"
 #include "host/window/keys.hpp"
 #include "host/window/layout.hpp"
+#include "host/window/saving.hpp"
 #include "host/window/timing.hpp"
 
 namespace {
@@ -534,3 +537,34 @@ TEST(WindowKeys, HostKeysToggleOnceAndModifiersAloneDoNothing)
 }
 
 }  // namespace
+
+namespace pictures {
+
+// Frames handed as the window's real clock hands them: each headless frame, some shown again (a
+// retrace the demo was late for) and the retrace count jumping (time the process stood still).
+TEST(WindowPictures, NumbersAreDemoCapturesThroughRepeatsAndUnseenRetraces)
+{
+    std::vector<uint16_t> starts;
+    headless::Script script = headless::stop_after(725);
+    window::PictureNumbers straight;
+    script.on_frame = [&](const model::Frame& frame) {
+        starts.push_back(frame.start_address);
+        EXPECT_EQ(straight.number(frame), frame.number) << "headless frame " << frame.number;
+    };
+    headless::run(script);
+    ASSERT_EQ(starts.size(), 725u);
+
+    window::PictureNumbers numbers;
+    std::mt19937 random(29);
+    uint64_t retrace = 0;
+    for (uint64_t k = 0; k < starts.size(); ++k) {
+        const int shown = 1 + static_cast<int>(random() % 3);  // once, or again when late
+        for (int i = 0; i < shown; ++i) {
+            retrace += 1 + random() % 20;  // retraces passed unseen between
+            const model::Frame frame{retrace, 0, nullptr, starts[k]};
+            ASSERT_EQ(numbers.number(frame), k) << "shown " << i + 1 << " times, at " << retrace;
+        }
+    }
+}
+
+}  // namespace pictures
