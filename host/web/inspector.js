@@ -621,12 +621,13 @@ function createPanel(wasm) {
   // drawn then. refresh(true) draws them all.
   const sections = Array.from(panel.querySelectorAll('.insp-section'));
   const inView = new Set();
-  const sectionObserver = new IntersectionObserver(entries => {
+  const seeSections = entries => {
     for (const entry of entries) {
       if (entry.isIntersecting) inView.add(entry.target); else inView.delete(entry.target);
     }
-    redraw();
-  });
+    if (entries.length > 0) redraw();
+  };
+  const sectionObserver = new IntersectionObserver(seeSections);
   sections.forEach(section => sectionObserver.observe(section));
   const sectionOf = node => node.closest('.insp-section');
   const draws = [
@@ -665,9 +666,19 @@ function createPanel(wasm) {
       scheduled = false;
       lastRedraw = now;
       if (open) refresh(false);
+      afterDraw.splice(0).forEach(resolve => resolve());
     });
     if (wait > 0) setTimeout(go, wait); else go();
   }
+
+  // Resolves once a draw has finished and none is scheduled. A change of layout (the panel
+  // opened, a section scrolled into view) reaches the observers at the next rendering, so that
+  // comes first: one display frame, then what the section observer has not delivered yet.
+  const afterDraw = [];
+  const settled = () => new Promise(resolve => requestAnimationFrame(() => setTimeout(() => {
+    seeSections(sectionObserver.takeRecords());
+    if (scheduled) afterDraw.push(resolve); else resolve();
+  })));
 
   // ---- Pointing: x, y, colour index, plane, byte offset and page of a pixel, marked in the
   // page and in the four planes.
@@ -784,6 +795,7 @@ function createPanel(wasm) {
     planesPage: () => planesPage(json('inspector_state')),
     program: (from, count) => json('inspector_program', from, count),
     focus: () => panel.focus(),
+    settled,
   };
 }
 
@@ -811,6 +823,8 @@ export const inspector = {
   registers: () => ensure().registers(),
   planesPage: () => ensure().planesPage(),
   program: (from, count) => ensure().program(from, count),
+  // Resolves once the panel has drawn what changed and schedules no further draw.
+  settled: () => (panel ? panel.settled() : Promise.resolve()),
   // The element that takes the focus when the panel opens.
   get panel() { return ensure().panel; },
 };

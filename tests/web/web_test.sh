@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# The web page end to end: builds it with emscripten, then checks it in Chromium against the
-# capture tool (web_test.mjs).
-#   tests/web/web_test.sh DEMO_CAPTURE WORK_DIR
+# The web page end to end in Chromium, against the capture tool (web_test.mjs), one CTest entry a
+# case:
+#   tests/web/web_test.sh setup DEMO_CAPTURE WORK_DIR CASE...   builds the page with emscripten
+#       into WORK_DIR/site and the capture tool's frames into WORK_DIR/references, and checks
+#       that the cases given are all web_test.mjs has (the fixture of the cases)
+#   tests/web/web_test.sh case CASE DEMO_CAPTURE WORK_DIR        runs one case on that page
 # A missing tool skips the test (exit 77), except in CI, where it fails (scripts/skip.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-capture=$1
-work=$2
 
 # shellcheck source=../../scripts/skip.sh
 . "$root/scripts/skip.sh"
@@ -16,14 +17,46 @@ unavailable() { skip_test "web test: $1"; }
 command -v em++ >/dev/null || unavailable "em++ not found (Debian's emscripten)"
 [ -x /usr/bin/chromium ] || unavailable "/usr/bin/chromium not found"
 command -v node >/dev/null || unavailable "node not found"
-if [ ! -f "$here/node_modules/playwright-core/package.json" ] ||
-   [ ! -f "$here/node_modules/fast-png/package.json" ]; then
-  command -v npm >/dev/null || unavailable "npm not found"
-  (cd "$here" && npm ci --no-audit --no-fund --loglevel=error) ||
-    unavailable "the npm packages could not be installed"
-fi
+packages_there() {
+  [ -f "$here/node_modules/playwright-core/package.json" ] &&
+    [ -f "$here/node_modules/fast-png/package.json" ]
+}
 
-# The page's build folder, also for the case that runs scripts/web.sh serve.
-export WEB_BUILD_DIR="$work/build"
-"$root/scripts/web.sh" build "$work/site"
-exec node "$here/web_test.mjs" "$work/site" "$capture"
+mode=${1:-}
+case $mode in
+  setup)
+    capture=$2
+    work=$3
+    shift 3
+    if ! packages_there; then
+      command -v npm >/dev/null || unavailable "npm not found"
+      (cd "$here" && npm ci --no-audit --no-fund --loglevel=error) ||
+        unavailable "the npm packages could not be installed"
+    fi
+    # The page's build folder, also for the case that runs scripts/web.sh serve.
+    WEB_BUILD_DIR="$work/build" "$root/scripts/web.sh" build "$work/site"
+    rm -rf "$work/references" "$work/cases"
+    node "$here/web_test.mjs" references "$capture" "$work/references"
+    # A case that CTest does not know of would never run; one it knows but the runner does not
+    # would fail alone.
+    if ! diff <(printf '%s\n' "$@" | sort) <(node "$here/web_test.mjs" list | sort) >"$work/names"; then
+      echo "the web cases in CTest (<) and in web_test.mjs (>) differ:"
+      cat "$work/names"
+      exit 1
+    fi
+    ;;
+  case)
+    name=$2
+    capture=$3
+    work=$4
+    packages_there || unavailable "the npm packages are not installed (the web_site test installs them)"
+    [ -f "$work/site/index.html" ] && [ -f "$work/references/banner.txt" ] ||
+      { echo "FAIL $name: the page is not built (the web_site test builds it)"; exit 1; }
+    export WEB_BUILD_DIR="$work/build"
+    exec node "$here/web_test.mjs" run "$work/site" "$capture" "$work/references" "$work/cases" "$name"
+    ;;
+  *)
+    echo "usage: web_test.sh setup DEMO_CAPTURE WORK_DIR CASE... | case CASE DEMO_CAPTURE WORK_DIR" >&2
+    exit 2
+    ;;
+esac
