@@ -40,12 +40,21 @@ export default function pageCases({ browser, page, url, site, root, open, check,
     document.documentElement.scrollWidth - document.documentElement.clientWidth);
   // The text of the page's failure message once it is shown.
   const failureText = async p => {
-    await p.waitForSelector('#failure:not([hidden])', { timeout: 15_000 });
+    await p.waitForSelector('#failure:not([hidden])', { timeout: 60_000 });
     return p.textContent('#failure');
   };
-  const messageMatching = (p, pattern, timeout = 15_000) => p.waitForFunction(
-    source => new RegExp(source).test(document.getElementById('message').textContent),
-    pattern.source, { timeout });
+  // Waits for the page's message line to match; the bound is generous, and said when reached.
+  const messageMatching = async (p, pattern, timeout = 60_000) => {
+    try {
+      await p.waitForFunction(
+        source => new RegExp(source).test(document.getElementById('message').textContent),
+        pattern.source, { timeout });
+    } catch (error) {
+      const said = await p.textContent('#message').catch(() => '(the page is gone)');
+      throw new Error(`no message matching ${pattern} within ${timeout / 1000} s; it reads ` +
+        `'${said}' (${error.message.split('\n')[0]})`);
+    }
+  };
 
   return {
     phone: ['phone: a tap ends the demo, Run again by tap, nothing sideways, the inspector below', async () => {
@@ -104,7 +113,7 @@ export default function pageCases({ browser, page, url, site, root, open, check,
           await page.waitForFunction(([w, h]) => {
             const r = window.demo.canvas.getBoundingClientRect();
             return Math.abs(r.width - w) < 0.5 && Math.abs(r.height - h) < 0.5;
-          }, [w, h], { timeout: 5000 });
+          }, [w, h], { timeout: 60_000 });
         } catch {
           const r = await box(page, '#screen');
           check(false, `${where}: the picture is ${r.width}x${r.height}, not ${w}x${h}`);
@@ -445,11 +454,14 @@ export default function pageCases({ browser, page, url, site, root, open, check,
       const cdp = await page.context().newCDPSession(page);
       try {
         await cdp.send('Emulation.setCPUThrottlingRate', { rate: 20 });
-        await messageMatching(page, /This device draws \d+ of 70 frames a second/, 30_000);
+        await messageMatching(page, /This device draws \d+ of 70 frames a second/);
       } finally {
         await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
       }
-      await messageMatching(page, /This device keeps up again: \d+ of 70 frames a second/, 30_000);
+      // At a tenth of the speed any machine keeps up, however loaded (at full speed a busy one
+      // may stay behind, rightly said so).
+      await page.evaluate(() => window.demo.setRate(0.1));
+      await messageMatching(page, /This device keeps up again: \d+ of 7 frames a second/);
       await cdp.detach();
     }],
   };

@@ -516,10 +516,10 @@ if (command === 'list') {
     const seconds = ((performance.now() - started) / 1000).toFixed(1);
     fs.rmSync(dir, { recursive: true, force: true });
     if (failure === null) {
-      console.log(`ok   ${name}: ${known[name][0]} (${seconds} s)`);
+      console.log(`ok   ${name} (${seconds} s): ${known[name][0]}`);
     } else {
       ++failed;
-      console.log(`FAIL ${name}: ${known[name][0]} (${seconds} s): ${failure}`);
+      console.log(`FAIL ${name} (${seconds} s): ${known[name][0]}: ${failure}`);
     }
   }
   process.exit(failed === 0 ? 0 : 1);

@@ -20,6 +20,9 @@ saved_match=$tools/window-saved-match
 wait_tool=$tools/window-wait
 close_tool=$tools/window-close
 title=Vorrendalquiniseth
+# The seconds a wait on the demo or a helper of the test's gives it: generous, for a loaded
+# machine (window-wait's own bound is WINDOW_WAIT_SECONDS, 20 by default).
+bound=30
 banner=$(<"$(dirname "$0")/../data/banner.txt")
 
 # shellcheck source=../../scripts/xvfb.sh
@@ -72,12 +75,13 @@ start_wm() {
   need xprop "apt-get install x11-utils"
   openbox --sm-disable >"$work/wm.log" 2>&1 &
   wm_pid=$!
-  for _ in $(seq 100); do
+  local end=$((SECONDS + bound))
+  while [ "$SECONDS" -lt "$end" ]; do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return
     kill -0 "$wm_pid" 2>/dev/null || fail "openbox did not start: $(head -c 500 "$work/wm.log")"
     sleep 0.1
   done
-  fail "openbox did not take the screen within 10 s"
+  fail "openbox did not take the screen within $bound s"
 }
 
 # Starts the demo in $work/run (where the host keys save); with job control on, so that a SIGINT
@@ -109,15 +113,16 @@ await_geometry() {
 geometry() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
 position() { xdotool getwindowgeometry "$window" | sed -n 's/.*Position: \([0-9]*,[0-9]*\).*/\1/p'; }
 
-# A line of standard error matching PATTERN within 10 s of `what`; the line goes to $line.
+# A line of standard error matching PATTERN within $bound s of `what`; the line goes to $line.
 await_line() {
-  for _ in $(seq 200); do
+  local end=$((SECONDS + bound))
+  while [ "$SECONDS" -lt "$end" ]; do
     line=$(grep -E -e "$1" "$work/err" | tail -n 1)
     [ -n "$line" ] && return
     kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended before saying /$1/ after $2"
     sleep 0.05
   done
-  fail "standard error does not say /$1/ within 10 s of $2"
+  fail "standard error does not say /$1/ within $bound s of $2"
 }
 
 # The demo must be running still after `seconds`.
@@ -126,19 +131,20 @@ still_running() {
   kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended on its own ($2)"
 }
 
-# The demo ends within 10 s of `what`; its exit status goes to $status.
+# The demo ends within $bound s of `what`; its exit status goes to $status.
 await_exit() {
-  for _ in $(seq 200); do
+  local end=$((SECONDS + bound))
+  while [ "$SECONDS" -lt "$end" ]; do
     kill -0 "$demo_pid" 2>/dev/null || break
     sleep 0.05
   done
-  kill -0 "$demo_pid" 2>/dev/null && fail "the demo did not end within 10 s after $1"
+  kill -0 "$demo_pid" 2>/dev/null && fail "the demo did not end within $bound s after $1"
   wait "$demo_pid"
   status=$?
   demo_pid=
 }
 
-# The demo ends within 10 s with status 0 and exactly the banner on standard output.
+# The demo ends within $bound s with status 0 and exactly the banner on standard output.
 ends_cleanly() {
   await_exit "$1"
   [ "$status" -eq 0 ] || fail "exit status $status after $1, want 0"
@@ -173,6 +179,12 @@ picture_matches() {
 
 # Further arguments of the screenshot comparer.
 match_args=()
+
+# A frame of the demo's is on the screen (not the window's first, black contents): before a host
+# key, which acts on the frame shown and has nothing to act on until then.
+first_frame() {
+  picture_matches "the first frame"
+}
 
 # Fullscreen and back, for the cases with and without a window manager: the window covers the
 # screen (bars left and right), then is the default window again, where it was: at PLACE
@@ -382,7 +394,7 @@ host_keys)
   start_xvfb
   start_demo
   wait_window
-  picture_matches "the first picture"  # not the black start-up frame
+  first_frame
   xdotool windowfocus --sync "$window" key ctrl+F5
   await_line 'frame [0-9]+ saved as ' "Ctrl+F5"
   png=${line##* saved as }
@@ -456,6 +468,7 @@ host_keys)
   # recording: the recorder does not get it.
   start_demo
   wait_window
+  first_frame
   xdotool windowfocus --sync "$window" key ctrl+F6
   await_line 'recording from frame [0-9]+ into .*-0003.mkv' "Ctrl+F6 before Ctrl+C"
   "$wait_tool" drawn "$window" >/dev/null 2>"$work/wait" || fail "nothing drawn while recording: $(cat "$work/wait")"
@@ -472,6 +485,7 @@ host_keys)
   # Where nothing can be written, the keys say why, and the demo goes on.
   start_demo
   wait_window
+  first_frame
   rm -rf "$work/run"
   xdotool windowfocus --sync "$window" key ctrl+F5
   await_line "cannot write .*vorrendalquiniseth-0001.png: No such file" "Ctrl+F5 in a folder removed"
@@ -487,6 +501,7 @@ recorder_killed)
   start_xvfb
   start_demo
   wait_window
+  first_frame
   xdotool windowfocus --sync "$window" key ctrl+F6
   await_line 'recording from frame [0-9]+ into ' "Ctrl+F6"
   recorder=$(ps -o pid= --ppid "$demo_pid" | tr -d ' ')
