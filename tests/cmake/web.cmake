@@ -33,6 +33,9 @@ add_test(NAME web_site
   COMMAND ${web_dir}/web_test.sh setup $<TARGET_FILE:demo-capture> ${web_work} ${web_cases})
 set_tests_properties(web_site PROPERTIES FIXTURES_SETUP web SKIP_RETURN_CODE 77 TIMEOUT 600
                      ENVIRONMENT "${web_environment}")
+# Then none of the cases' browsers is left, nor their folders.
+add_test(NAME web_left_behind COMMAND ${web_dir}/web_test.sh cleanup ${web_work})
+set_tests_properties(web_left_behind PROPERTIES FIXTURES_CLEANUP web)
 foreach(name ${web_cases})
   add_test(NAME web_${name}
     COMMAND ${web_dir}/web_test.sh case ${name} $<TARGET_FILE:demo-capture> ${web_work})

@@ -5,11 +5,24 @@
 #       into WORK_DIR/site and the capture tool's frames into WORK_DIR/references, and checks
 #       that the cases given are all web_test.mjs has (the fixture of the cases)
 #   tests/web/web_test.sh case CASE DEMO_CAPTURE WORK_DIR        runs one case on that page
+#   tests/web/web_test.sh cleanup WORK_DIR    after the cases: fails when a browser or runner of
+#       theirs is still there (and ends it), and removes their folders
 # A missing tool skips the test (exit 77), except in CI, where it fails (scripts/skip.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
+mode=${1:-}
+if [ "$mode" = cleanup ]; then
+  # A case's processes all name its folder (the browser's profile is in it).
+  left=$(ps -eo pid=,args= | grep -F -e "$2/cases/" | grep -v -F -e "grep -F" || true)
+  rm -rf "$2/cases"
+  [ -z "$left" ] && exit 0
+  echo "FAIL processes of the web cases left behind (now ended):"
+  cut -c 1-160 <<<"$left"
+  kill -KILL $(awk '{ print $1 }' <<<"$left") 2>/dev/null
+  exit 1
+fi
 # shellcheck source=../../scripts/skip.sh
 . "$root/scripts/skip.sh"
 unavailable() { skip_test "web test: $1"; }
@@ -22,7 +35,6 @@ packages_there() {
     [ -f "$here/node_modules/fast-png/package.json" ]
 }
 
-mode=${1:-}
 case $mode in
   setup)
     capture=$2
@@ -56,7 +68,8 @@ case $mode in
     exec node "$here/web_test.mjs" run "$work/site" "$capture" "$work/references" "$work/cases" "$name"
     ;;
   *)
-    echo "usage: web_test.sh setup DEMO_CAPTURE WORK_DIR CASE... | case CASE DEMO_CAPTURE WORK_DIR" >&2
+    echo "usage: web_test.sh setup DEMO_CAPTURE WORK_DIR CASE... | case CASE DEMO_CAPTURE" \
+      "WORK_DIR | cleanup WORK_DIR" >&2
     exit 2
     ;;
 esac
