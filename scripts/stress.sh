@@ -27,6 +27,8 @@ done
 cores=$(nproc)
 base=${STRESS_DIR:-${TMPDIR:-/tmp}}
 scratch=$(mktemp -d "$base/stress-XXXXXX")
+# Open to all as the system's are: some tests run a program as another user.
+chmod 755 "$scratch"
 keep=$base/stress-logs
 groups=()  # the process groups of the runs going on
 rows=()
@@ -44,11 +46,12 @@ trap 'exit 1' INT TERM
 # The processes of run NAME (of any run without one) that are still there, one "PID COMMAND" a
 # line; each is killed. A run's processes carry STRESS_RUN=SCRATCH:NAME in their environment.
 left_processes() {  # left_processes [NAME]
-  local mark="STRESS_RUN=$scratch:${1:-}" environ pid
+  local mark="STRESS_RUN=$scratch:${1:-}" whole=(-x) environ pid
+  [ -n "${1:-}" ] || whole=()
   for environ in /proc/[0-9]*/environ; do
     pid=${environ#/proc/}
     pid=${pid%/environ}
-    if tr '\0' '\n' <"$environ" 2>/dev/null | grep -q -F -e "$mark"; then
+    if grep -q -a -z "${whole[@]}" -F -e "$mark" "$environ" 2>/dev/null; then
       echo "$pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | cut -c 1-120)"
       kill -KILL "$pid" 2>/dev/null
     fi
@@ -76,6 +79,7 @@ start_run() {  # start_run NAME COMMAND...
   local name=$1
   shift
   mkdir -p "$scratch/tmp-$name" "$scratch/logs"
+  chmod 1777 "$scratch/tmp-$name"
   TMPDIR=$scratch/tmp-$name STRESS_RUN=$scratch:$name setsid "$@" >"$scratch/logs/$name" 2>&1 &
   started_pid=$!
   groups+=("$started_pid")

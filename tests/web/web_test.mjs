@@ -8,6 +8,7 @@
 //   node web_test.mjs list                                 prints the cases' names
 // Exit status 1 when a case fails; its line names it and says where it stopped.
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Captures, launchBrowser, serveSite } from './harness.mjs';
@@ -105,9 +106,13 @@ async function endWith(key) {
   }));
 }
 
+// Starts the demo again after its end, paused at its start: what follows does not race it.
 async function runAgain() {
   await page.evaluate(() => new Promise(resolve => {
-    window.demo.addEventListener('start', resolve, { once: true });
+    window.demo.addEventListener('start', () => {
+      window.demo.pause();
+      resolve();
+    }, { once: true });
     window.demo.runAgain();
   }));
 }
@@ -280,8 +285,10 @@ const cases = {
     // Asked for from the end event itself, the next run starts too.
     await page.evaluate(() => {
       window.demo.addEventListener('end', () => window.demo.runAgain(), { once: true });
-      window.restarted = new Promise(resolve =>
-        window.demo.addEventListener('start', resolve, { once: true }));
+      window.restarted = new Promise(resolve => window.demo.addEventListener('start', () => {
+        window.demo.pause();
+        resolve();
+      }, { once: true }));
     });
     await page.keyboard.press('x');
     await page.evaluate(() => window.demo.resume());
@@ -356,8 +363,8 @@ const cases = {
     await page.waitForFunction(() => location.hash === '');
     await page.reload();
     await page.waitForFunction(() => window.demo !== undefined);
-    await page.evaluate(() => window.demo.ready);
-    const first = await page.evaluate(() => window.demo.flips());
+    // (Read as the run starts: a loaded machine may take long over a round trip.)
+    const first = await page.evaluate(() => window.demo.ready.then(() => window.demo.flips()));
     check(first < 40, `after the reload the first frame seen was ${first}`);
     // Paused, the address names the frame: a reload comes back to it.
     check(await runTo(400) === 400, 'runTo(400) after the reload');
@@ -497,6 +504,7 @@ if (command === 'list') {
 } else if (command === 'run' && args.length >= 4) {
   const [siteDir, tool, shared, work, ...names] = args;
   site = siteDir;
+  const systemTemporary = os.tmpdir();
   const known = allCases();
   const unknown = names.filter(name => !(name in known));
   if (unknown.length > 0) {
@@ -509,11 +517,16 @@ if (command === 'list') {
     fs.rmSync(dir, { recursive: true, force: true });
     fs.mkdirSync(dir, { recursive: true });
     captures = new Captures(tool, dir, shared);
-    // The browser's profile and temporary files go there too, and with it.
-    process.env.TMPDIR = dir;
+    // The browser's profile and temporary files go into a folder of the case's, named in its
+    // folder for web_test.sh cleanup should the case be killed. (Not into the case's folder
+    // itself: a Unix socket's path has at most 107 bytes, and the browser makes one.)
+    const temporary = fs.mkdtempSync(path.join(systemTemporary, 'web-case-'));
+    fs.writeFileSync(path.join(dir, 'tmpdir'), temporary);
+    process.env.TMPDIR = temporary;
     const started = performance.now();
     const failure = await runCase(name);
     const seconds = ((performance.now() - started) / 1000).toFixed(1);
+    fs.rmSync(temporary, { recursive: true, force: true });
     fs.rmSync(dir, { recursive: true, force: true });
     if (failure === null) {
       console.log(`ok   ${name} (${seconds} s): ${known[name][0]}`);

@@ -14,8 +14,16 @@ root=$(cd "$here/../.." && pwd)
 
 mode=${1:-}
 if [ "$mode" = cleanup ]; then
-  # A case's processes all name its folder (the browser's profile is in it).
-  left=$(ps -eo pid=,args= | grep -F -e "$2/cases/" | grep -v -F -e "grep -F" || true)
+  # A case's processes all name its folder or its temporary folder (the browser's profile is
+  # there), which a case that did not end named in its folder.
+  named=(-e "$2/cases/")
+  for file in "$2"/cases/*/tmpdir; do
+    [ -f "$file" ] && named+=(-e "$(cat "$file")")
+  done
+  left=$(ps -eo pid=,args= | grep -F "${named[@]}" | grep -v -F -e "grep -F" || true)
+  for file in "$2"/cases/*/tmpdir; do
+    [ -f "$file" ] && rm -rf "$(cat "$file")"
+  done
   rm -rf "$2/cases"
   [ -z "$left" ] && exit 0
   echo "FAIL processes of the web cases left behind (now ended):"
