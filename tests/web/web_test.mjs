@@ -280,7 +280,8 @@ const cases = {
     });
     check(later === flips, 'frames after the end');
     await runAgain();
-    check(await runTo(37) === 37, 'the second run did not reach frame 37');
+    const second = await runTo(37);
+    check(second === 37, `the second run did not stand at frame 37 but at ${second}`);
     await expectFrame(37);
     // Asked for from the end event itself, the next run starts too.
     await page.evaluate(() => {
@@ -293,7 +294,9 @@ const cases = {
     await page.keyboard.press('x');
     await page.evaluate(() => window.demo.resume());
     await page.evaluate(() => window.restarted);
-    check(await runTo(2) === 2, 'the third run did not reach frame 2');
+    const third = await runTo(2);
+    check(third === 2, `the third run did not stand at frame 2 but at ${third} (state ` +
+      `${await page.evaluate(() => window.demo.state())})`);
     await expectFrame(2);
     // The end also resolves a run to a frame it cut short (a key pressed through window.demo).
     const cut = await page.evaluate(async () => {
