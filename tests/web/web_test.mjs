@@ -291,8 +291,9 @@ const cases = {
         resolve();
       }, { once: true }));
     });
+    // Paused at frame 37, the key runs the demo on to its end by itself (a resume sent after it
+    // could reach the next run instead).
     await page.keyboard.press('x');
-    await page.evaluate(() => window.demo.resume());
     await page.evaluate(() => window.restarted);
     const third = await runTo(2);
     check(third === 2, `the third run did not stand at frame 2 but at ${third} (state ` +
