@@ -13,7 +13,7 @@
 # which must be empty afterwards, and no process may still carry that TMPDIR. Exit 0 when every
 # run passed and left nothing, 1 otherwise, 2 for bad arguments. STRESS_DIR: where the scratch
 # folder goes (default: the system's temporary folder); logs stay only for a failed run, in
-# STRESS_DIR/stress-logs.
+# STRESS_DIR/stress-logs. STRESS_TESTS: a ctest -R pattern for side and loaded (default all).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 parts=("$@")
@@ -25,6 +25,8 @@ for part in "${parts[@]}"; do
   esac
 done
 cores=$(nproc)
+only=()
+[ -z "${STRESS_TESTS:-}" ] || only=(-R "$STRESS_TESTS")
 base=${STRESS_DIR:-${TMPDIR:-/tmp}}
 scratch=$(mktemp -d "$base/stress-XXXXXX")
 # Open to all as the system's are: some tests run a program as another user.
@@ -138,7 +140,7 @@ for part in "${parts[@]}"; do
       rm -rf "${scratch:?}/$part"
       ;;
     side)
-      echo "== side: four copies' ctest -j 4 --repeat until-fail:3 at once"
+      echo "== side: four copies' ctest -j 4 --repeat until-fail:3 ${only[*]} at once"
       for copy in 1 2 3 4; do
         built_clone "side$copy" || { echo "cannot build copy $copy" >&2; exit 1; }
       done
@@ -146,7 +148,7 @@ for part in "${parts[@]}"; do
       pids=()
       for copy in 1 2 3 4; do
         start_run "side$copy" env CI=true ctest --test-dir "$scratch/side$copy/build" -j 4 \
-          --repeat until-fail:3 --output-on-failure
+          --repeat until-fail:3 --output-on-failure "${only[@]}"
         pids+=("$started_pid")
       done
       for copy in 1 2 3 4; do
@@ -160,7 +162,7 @@ for part in "${parts[@]}"; do
       groups+=("$load")
       start=$SECONDS
       start_run loaded env CI=true ctest --test-dir "$scratch/side1/build" -j "$cores" \
-        --output-on-failure
+        --output-on-failure "${only[@]}"
       finish_run loaded "$started_pid" "$start" "beside $cores busy loops; "
       kill -KILL -- "-$load" 2>/dev/null
       ;;
