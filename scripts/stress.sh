@@ -127,49 +127,54 @@ busy() {
   echo $!
 }
 
-for part in "${parts[@]}"; do
-  case $part in
-    fresh | two-cores)
-      clone "$part" || { echo "cannot clone $root" >&2; exit 1; }
-      pin=()
-      [ "$part" = two-cores ] && pin=(taskset -c 0,1)
-      echo "== $part: CI=true ./test.sh${pin:+ under ${pin[*]}}"
-      start=$SECONDS
-      start_run "$part" env CI=true "${pin[@]}" "$scratch/$part/test.sh"
-      finish_run "$part" "$started_pid" "$start"
-      rm -rf "${scratch:?}/$part"
-      ;;
-    side)
-      echo "== side: four copies' ctest -j 4 --repeat until-fail:3 ${only[*]} at once"
-      for copy in 1 2 3 4; do
-        built_clone "side$copy" || { echo "cannot build copy $copy" >&2; exit 1; }
-      done
-      start=$SECONDS
-      pids=()
-      for copy in 1 2 3 4; do
-        start_run "side$copy" env CI=true ctest --test-dir "$scratch/side$copy/build" -j 4 \
-          --repeat until-fail:3 --output-on-failure "${only[@]}"
-        pids+=("$started_pid")
-      done
-      for copy in 1 2 3 4; do
-        finish_run "side$copy" "${pids[copy - 1]}" "$start" "3 rounds; "
-      done
-      ;;
-    loaded)
-      built_clone side1 || { echo "cannot build a copy" >&2; exit 1; }
-      echo "== loaded: ctest -j $cores beside a busy loop on each of $cores cores"
-      load=$(busy)
-      groups+=("$load")
-      start=$SECONDS
-      start_run loaded env CI=true ctest --test-dir "$scratch/side1/build" -j "$cores" \
-        --output-on-failure "${only[@]}"
-      finish_run loaded "$started_pid" "$start" "beside $cores busy loops; "
-      kill -KILL -- "-$load" 2>/dev/null
-      ;;
-  esac
-done
+# The parts, in a function: bash reads a script as it runs it, and this one runs for an hour,
+# long enough for its file to change under it (a pull, a checkout).
+main() {
+  for part in "${parts[@]}"; do
+    case $part in
+      fresh | two-cores)
+        clone "$part" || { echo "cannot clone $root" >&2; exit 1; }
+        pin=()
+        [ "$part" = two-cores ] && pin=(taskset -c 0,1)
+        echo "== $part: CI=true ./test.sh${pin:+ under ${pin[*]}}"
+        start=$SECONDS
+        start_run "$part" env CI=true "${pin[@]}" "$scratch/$part/test.sh"
+        finish_run "$part" "$started_pid" "$start"
+        rm -rf "${scratch:?}/$part"
+        ;;
+      side)
+        echo "== side: four copies' ctest -j 4 --repeat until-fail:3 ${only[*]} at once"
+        for copy in 1 2 3 4; do
+          built_clone "side$copy" || { echo "cannot build copy $copy" >&2; exit 1; }
+        done
+        start=$SECONDS
+        pids=()
+        for copy in 1 2 3 4; do
+          start_run "side$copy" env CI=true ctest --test-dir "$scratch/side$copy/build" -j 4 \
+            --repeat until-fail:3 --output-on-failure "${only[@]}"
+          pids+=("$started_pid")
+        done
+        for copy in 1 2 3 4; do
+          finish_run "side$copy" "${pids[copy - 1]}" "$start" "3 rounds; "
+        done
+        ;;
+      loaded)
+        built_clone side1 || { echo "cannot build a copy" >&2; exit 1; }
+        echo "== loaded: ctest -j $cores beside a busy loop on each of $cores cores"
+        load=$(busy)
+        groups+=("$load")
+        start=$SECONDS
+        start_run loaded env CI=true ctest --test-dir "$scratch/side1/build" -j "$cores" \
+          --output-on-failure "${only[@]}"
+        finish_run loaded "$started_pid" "$start" "beside $cores busy loops; "
+        kill -KILL -- "-$load" 2>/dev/null
+        ;;
+    esac
+  done
 
-echo "== the stress run ($(git -C "$root" rev-parse --short HEAD), $cores cores)"
-printf '%-10s %-24s %9s  %s\n' run result time notes
-printf '%s\n' "${rows[@]}"
-exit "$failed"
+  echo "== the stress run ($(git -C "$root" rev-parse --short HEAD), $cores cores)"
+  printf '%-10s %-24s %9s  %s\n' run result time notes
+  printf '%s\n' "${rows[@]}"
+  exit "$failed"
+}
+main; exit

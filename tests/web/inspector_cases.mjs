@@ -422,11 +422,24 @@ export default function inspectorCases({ page, open, check, captures }) {
       check(pass.dosTime.shown && /^On a PC at DOSBox's default 3,000 cycles: \d+\.\d ms of the 14\.27 ms frame \(pass 36 of the 360-pass cycle/
         .test(pass.dosTime.words), pass.dosTime.words);
       check(await page.textContent('#insp-dos-text') === pass.dosTime.words, 'the figure is not shown');
-      // Two passes in real time: a figure where the clock is fine enough, else the reason.
-      await page.evaluate(() => window.demo.resume());
-      await page.waitForFunction(k => window.demo.flips() >= k, frameK + 3);
-      await page.evaluate(() => window.demo.pause());
-      pass = await page.evaluate(() => { window.inspector.refresh(); return window.inspector.pass(); });
+      // Passes in real time, paused after three frames, again until the last pass drew (on a
+      // loaded machine the demo falls behind, and a retrace may pass in which it only waited).
+      const drawnPass = async () => {
+        for (let tries = 0; tries < 50; ++tries) {
+          await page.evaluate(() => window.demo.resume());
+          const from = await page.evaluate(() => window.demo.flips());
+          await page.waitForFunction(k => window.demo.flips() >= k, from + 3);
+          await page.evaluate(() => window.demo.pause());
+          const drawn = await page.evaluate(() => {
+            window.inspector.refresh();
+            return window.inspector.pass();
+          });
+          if (drawn.drew) return drawn;
+        }
+        throw new Error('in 50 runs of three frames, no last pass drew');
+      };
+      // A figure where the clock is fine enough, else the reason.
+      pass = await drawnPass();
       const isolated = await page.evaluate(() => window.crossOriginIsolated);
       if (pass.clockStep > 503) {
         check(!pass.hostTime.shown && /too coarse/.test(pass.hostTime.words), pass.hostTime.words);
@@ -438,11 +451,8 @@ export default function inspectorCases({ page, open, check, captures }) {
       check(isolated || pass.clockStep > 503,
         `a page that is not cross-origin isolated has a ${pass.clockStep}-dot clock`);
       // At a tenth of the speed the model's clock moves in a tenth of the steps.
-      await page.evaluate(() => { window.demo.setRate(0.1); window.demo.resume(); });
-      const at = await page.evaluate(() => window.demo.flips());
-      await page.waitForFunction(k => window.demo.flips() >= k + 2, at);
-      await page.evaluate(() => window.demo.pause());
-      const slow = await page.evaluate(() => { window.inspector.refresh(); return window.inspector.pass(); });
+      await page.evaluate(() => window.demo.setRate(0.1));
+      const slow = await drawnPass();
       await page.evaluate(() => window.demo.setRate(1));
       check(Math.abs(slow.clockStep - Math.max(1, Math.round(pass.clockStep / 10))) <= 1,
         `at 1/10 speed the clock's step is ${slow.clockStep} dots, at full speed ${pass.clockStep}`);
