@@ -97,7 +97,19 @@ start_demo() {
 
 wait_window() {
   window=$("$wait_tool" window "$title" 2>"$work/wait") ||
-    fail "no window titled $title: $(cat "$work/wait")"
+    fail "no window titled $title: $(cat "$work/wait"); the demo $(demo_state); the windows" \
+      "named on the screen: $(xwininfo -root -tree 2>/dev/null | grep -o '"[^"]*"' | sort -u |
+        head -n 8 | tr '\n' ' ')"
+}
+
+# Whether the demo still runs, for a failure's message.
+demo_state() {
+  if kill -0 "$demo_pid" 2>/dev/null; then
+    echo "is running"
+  else
+    wait "$demo_pid"
+    echo "ended with status $?"
+  fi
 }
 
 # The title reaches TEXT (after `what`).
