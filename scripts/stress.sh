@@ -25,6 +25,7 @@ for part in "${parts[@]}"; do
   esac
 done
 cores=$(nproc)
+head=$(git -C "$root" rev-parse HEAD)
 only=()
 [ -z "${STRESS_TESTS:-}" ] || only=(-R "$STRESS_TESTS")
 base=${STRESS_DIR:-${TMPDIR:-/tmp}}
@@ -63,7 +64,7 @@ left_processes() {  # left_processes [NAME]
 # A fresh clone of HEAD in the scratch folder: copy NAME.
 clone() {
   git clone -q --no-hardlinks "$root" "$scratch/$1" &&
-    git -C "$scratch/$1" checkout -q "$(git -C "$root" rev-parse HEAD)"
+    git -C "$scratch/$1" checkout -q "$head"
 }
 
 # A clone with the Release build and its tests, as test.sh configures it.
@@ -172,7 +173,7 @@ main() {
     esac
   done
 
-  echo "== the stress run ($(git -C "$root" rev-parse --short HEAD), $cores cores)"
+  echo "== the stress run (${head:0:7}, $cores cores)"
   printf '%-10s %-24s %9s  %s\n' run result time notes
   printf '%s\n' "${rows[@]}"
   exit "$failed"
