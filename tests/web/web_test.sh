@@ -55,7 +55,7 @@ case $mode in
     fi
     # The page's build folder, also for the case that runs scripts/web.sh serve.
     WEB_BUILD_DIR="$work/build" "$root/scripts/web.sh" build "$work/site"
-    rm -rf "$work/references" "$work/cases"
+    rm -rf "$work/references"
     node "$here/web_test.mjs" references "$capture" "$work/references"
     # A case that CTest does not know of would never run; one it knows but the runner does not
     # would fail alone.
