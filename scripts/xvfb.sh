@@ -22,8 +22,9 @@ xvfb_start() {
   # clients (xdotool) while a program starts would make that program fail now and then.
   Xvfb -displayfd 3 -noreset -screen 0 "$geometry" -nolisten tcp 3>"$dir/xvfb.display" >"$dir/xvfb.log" 2>&1 &
   xvfb_pid=$!
-  local _
-  for _ in $(seq 200); do
+  # A generous bound: on a loaded machine the server may take seconds to start.
+  local end=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$end" ]; do
     if [ -s "$dir/xvfb.display" ]; then
       export DISPLAY=:$(head -n 1 "$dir/xvfb.display")
       unset WAYLAND_DISPLAY
@@ -36,7 +37,7 @@ xvfb_start() {
     fi
     sleep 0.05
   done
-  echo "Xvfb did not name its display within 10 s" >&2
+  echo "Xvfb did not name its display within 30 s" >&2
   xvfb_stop
   return 1
 }

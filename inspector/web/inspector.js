@@ -122,12 +122,13 @@ function createPanel(module) {
     [program.node, program.draw], [counts.node, counts.draw],
   ];
   const inView = new Set();
-  const sectionObserver = new IntersectionObserver(entries => {
+  function seeSections(entries) {
     for (const entry of entries) {
       if (entry.isIntersecting) inView.add(entry.target); else inView.delete(entry.target);
     }
-    redraw();
-  });
+    if (entries.length > 0) redraw();
+  }
+  const sectionObserver = new IntersectionObserver(seeSections);
   let observing = false;
 
   function refresh(everything) {
@@ -172,8 +173,13 @@ function createPanel(module) {
     });
     if (wait > 0) setTimeout(go, wait); else go();
   }
-  const settled = () => (scheduled ? new Promise(resolve => settledWaiters.push(resolve)) :
-    Promise.resolve());
+  // A change of layout (the panel opened, a section scrolled into view) reaches the observers
+  // at the next rendering, so that comes first: one display frame, then what the section
+  // observer has not delivered yet, then the draw that it scheduled.
+  const settled = () => new Promise(resolve => requestAnimationFrame(() => setTimeout(() => {
+    seeSections(sectionObserver.takeRecords());
+    if (scheduled) settledWaiters.push(resolve); else resolve();
+  })));
 
   // Opened, the machine records and the panel draws; closed, neither.
   function setOpen(open) {

@@ -6,17 +6,43 @@ test_program(web_clock_tests web/clock_test.cpp)
 if(DEMO_SANITIZE)
   return()
 endif()
-add_test(NAME web_page
-  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/web/web_test.sh $<TARGET_FILE:demo-capture>
-          ${CMAKE_BINARY_DIR}/web-test)
-set_tests_properties(web_page PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+# One entry a case (web_NAME), all on one page built once by the fixture web_site, which also
+# makes the capture tool's frames they compare with. The names are the keys of the cases' tables
+# (`  NAME: ['what it checks', async () => {`); web_site fails when they and web_test.mjs differ.
+set(web_dir ${CMAKE_CURRENT_SOURCE_DIR}/web)
+set(web_work ${CMAKE_BINARY_DIR}/web-test)
+set(web_cases)
+foreach(file web_test.mjs page_cases.mjs inspector_cases.mjs)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${web_dir}/${file})
+  file(READ ${web_dir}/${file} text)
+  # (A bracket would keep CMake's lists from splitting.)
+  string(REPLACE "[" "<" text "${text}")
+  string(REGEX MATCHALL "\n +[a-z][a-z0-9_]*: <['\"]" keys "${text}")
+  foreach(key ${keys})
+    string(REGEX REPLACE "^\n +([a-z][a-z0-9_]*): .*" "\\1" name "${key}")
+    list(APPEND web_cases ${name})
+  endforeach()
+endforeach()
 # The page offers this build's DEMO.COM for download, or none when the build has none.
 if(TARGET demo_com)
-  set_tests_properties(web_page PROPERTIES
-    ENVIRONMENT "DEMO_COM=$<TARGET_PROPERTY:demo_com,DEMO_COM_FILE>")
+  set(web_environment "DEMO_COM=$<TARGET_PROPERTY:demo_com,DEMO_COM_FILE>")
 else()
-  set_tests_properties(web_page PROPERTIES ENVIRONMENT "DEMO_COM=${CMAKE_BINARY_DIR}/no-DEMO.COM")
+  set(web_environment "DEMO_COM=${CMAKE_BINARY_DIR}/no-DEMO.COM")
 endif()
+add_test(NAME web_site
+  COMMAND ${web_dir}/web_test.sh setup $<TARGET_FILE:demo-capture> ${web_work} ${web_cases})
+set_tests_properties(web_site PROPERTIES FIXTURES_SETUP web SKIP_RETURN_CODE 77 TIMEOUT 600
+                     ENVIRONMENT "${web_environment}")
+# Then none of the cases' browsers is left, nor their folders.
+add_test(NAME web_left_behind COMMAND ${web_dir}/web_test.sh cleanup ${web_work})
+set_tests_properties(web_left_behind PROPERTIES FIXTURES_CLEANUP web)
+foreach(name ${web_cases})
+  add_test(NAME web_${name}
+    COMMAND ${web_dir}/web_test.sh case ${name} $<TARGET_FILE:demo-capture> ${web_work})
+  # A case bounds itself at 240 s, and each of its waits at 120 s.
+  set_tests_properties(web_${name} PROPERTIES FIXTURES_REQUIRED web SKIP_RETURN_CODE 77
+                       TIMEOUT 300)
+endforeach()
 
 # The page's server under thousands of generated hostile requests on 127.0.0.1 (node alone, no
 # browser and no build of the page).

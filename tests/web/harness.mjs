@@ -91,20 +91,33 @@ export function median(values) {
 // The capture tool's pictures, each made once: `file(kind, k)` is the path of
 // `demo-capture --KIND K` (kind 'png': frame K, 320x200; 'vram': both pages at frame K,
 // 320x400), `picture(kind, k)` that PNG decoded ({ data: palette indices, palette: [r, g, b] }).
-// make(kind, ks) makes the missing ones of several frames in one run. `banner` is the line the
-// tool's demo printed at its end.
+// make(kind, ks) makes the missing ones of several frames in one run, in `dir`; those already in
+// `shared` (made there by another Captures, which keep() left with its banner) are taken from
+// there. `banner` is the line the tool's demo printed at its end.
 export class Captures {
-  constructor(tool, dir) {
+  constructor(tool, dir, shared = null) {
     this.tool = tool;
     this.dir = dir;
     this.files = new Map();
     this.pictures = new Map();
     this.printed = null;
+    if (shared !== null) {
+      for (const name of fs.readdirSync(shared)) {
+        const [, key] = name.match(/^((?:png|vram)\d+)\.png$/) || [];
+        if (key) this.files.set(key, path.join(shared, name));
+      }
+      this.printed = fs.readFileSync(path.join(shared, 'banner.txt'), 'utf8').trimEnd();
+    }
   }
 
   get banner() {
     if (this.printed === null) this.make('png', [0]);
     return this.printed;
+  }
+
+  // Writes the banner beside the pictures, for a Captures that shares them.
+  keep() {
+    fs.writeFileSync(path.join(this.dir, 'banner.txt'), `${this.banner}\n`);
   }
 
   make(kind, ks) {

@@ -69,11 +69,14 @@ export default function inspectorCases({ page, open, check, captures }) {
     await page.evaluate(() => window.inspector.ready);
   };
 
+  // Once the panel has drawn what changed, and schedules nothing more.
+  const settled = () => page.evaluate(() => window.inspector.settled());
+
   const widen = v => ((v << 2) | (v >> 4)) & 0xFF;
   const hex4 = v => v.toString(16).toUpperCase().padStart(4, '0');
 
   return {
-    async 'inspector: paused by #inspect&pause=K, pages, planes and palette equal --vram K'() {
+    inspector_vram: ['inspector: paused by #inspect&pause=K, pages, planes and palette equal --vram K', async () => {
       await openAt(frameK);
       const vram = reference('vram', frameK);
       const frame = reference('png', frameK);
@@ -144,9 +147,9 @@ export default function inspectorCases({ page, open, check, captures }) {
       const wantEntry = `entry 160 (0A0h): red ${shown.dac[480]}, green ${shown.dac[481]}, blue ` +
         `${shown.dac[482]} of 63; shown as #${colour}`;
       check(r !== b && entry === wantEntry, `palette: '${entry}', not '${wantEntry}'`);
-    },
+    }],
 
-    async 'inspector: the register table reads the unchained mode'() {
+    inspector_registers: ['inspector: the register table reads the unchained mode', async () => {
       await openAt(frameK);
       await page.evaluate(() => window.inspector.refresh());
       const rows = await page.$$eval('#insp-registers tbody tr',
@@ -173,9 +176,9 @@ export default function inspectorCases({ page, open, check, captures }) {
         check(value === null || row[2] === value, `${name}: ${row[2]}, not ${value}`);
         check(meaning.test(row[4]), `${name}: '${row[4]}'`);
       }
-    },
+    }],
 
-    async 'inspector: the counts table writes each count of the pass, grouped'() {
+    inspector_counts: ['inspector: the counts table writes each count of the pass, grouped', async () => {
       await openAt(frameK);
       await page.evaluate(() => window.inspector.refresh());
       const pass = await page.evaluate(() => window.inspector.pass());
@@ -197,9 +200,9 @@ export default function inspectorCases({ page, open, check, captures }) {
       }
       check(Object.values(rows).every(v => /^\d{1,3}(,\d{3})*$/.test(v)),
         `counts: ${Object.values(rows).join(' / ')}`);
-    },
+    }],
 
-    async 'inspector: reopened, it keeps the last pass only while the machine stood still'() {
+    inspector_reopened: ['inspector: reopened, it keeps the last pass only while the machine stood still', async () => {
       await openAt(frameK);
       const pass = () => page.evaluate(() => { window.inspector.refresh(); return window.inspector.pass(); });
       const stepTo = async k => {
@@ -231,9 +234,9 @@ export default function inspectorCases({ page, open, check, captures }) {
       p = await pass();
       check(p.complete && p.beginFrame === frameK + 3 && p.endFrame === frameK + 4,
         `the first whole pass after reopening ran from ${p.beginFrame} to ${p.endFrame}`);
-    },
+    }],
 
-    async 'inspector: a step advances one frame; the spans of its pass end on the finished page'() {
+    inspector_step: ['inspector: a step advances one frame; the spans of its pass end on the finished page', async () => {
       await openAt(frameK);
       const next = frameK + 1;
       await page.click('text=Step pass');
@@ -285,9 +288,9 @@ export default function inspectorCases({ page, open, check, captures }) {
       // Stepping spans did not run the machine.
       check(await page.evaluate(() => window.demo.flips()) === next, 'the machine ran');
       check(await page.evaluate(() => window.demo.keyWaiting()) === 0, 'a key reached the PC');
-    },
+    }],
 
-    async 'inspector: closed by default, opened and closed by its button'() {
+    inspector_toggle: ['inspector: closed by default, opened and closed by its button', async () => {
       const loaded = [];
       const listen = request => loaded.push(new URL(request.url()).pathname);
       page.on('request', listen);
@@ -309,9 +312,9 @@ export default function inspectorCases({ page, open, check, captures }) {
       check(!await page.evaluate(() => window.inspector.isOpen()), 'the button did not close it');
       check(await page.isHidden('#side'), 'the panel is still shown');
       check(await pressed() === 'false', `closed, the button says pressed ${await pressed()}`);
-    },
+    }],
 
-    async 'inspector: its keys and buttons control the machine; a key on the canvas ends the demo'() {
+    inspector_keys: ['inspector: its keys and buttons control the machine; a key on the canvas ends the demo', async () => {
       await page.setViewportSize({ width: 1280, height: 900 });
       await open('#inspect');
       await inspectorReady();
@@ -343,9 +346,9 @@ export default function inspectorCases({ page, open, check, captures }) {
       await page.waitForFunction(() => window.demo.state() === 'ended');
       check((await page.evaluate(() => window.demo.text())).includes(captures.banner),
         'no banner on the end screen');
-    },
+    }],
 
-    async 'inspector: the program list and the span slider follow each other'() {
+    inspector_program: ['inspector: the program list and the span slider follow each other', async () => {
       await openAt(frameK);
       const pass = await page.evaluate(() => { window.inspector.refresh(); return window.inspector.pass(); });
       const all = await page.evaluate(n => window.inspector.program(0, n), pass.events);
@@ -388,9 +391,9 @@ export default function inspectorCases({ page, open, check, captures }) {
       const first = await page.textContent('#insp-span-text');
       check(first.includes('16,000 bytes from A000:0000 (0000) to A000:3E7F, 50 colours from 129 to 178'),
         first);
-    },
+    }],
 
-    async 'inspector: the planes follow the page the replay or the last pass drew'() {
+    inspector_planes: ['inspector: the planes follow the page the replay or the last pass drew', async () => {
       await openAt(frameK);  // pass 36 drew page 0x0000
       check(await page.evaluate(() => window.inspector.planesPage()) === 0, 'not page 0000');
       await page.click('text=Step pass');  // pass 37 draws page 0x4000
@@ -414,9 +417,9 @@ export default function inspectorCases({ page, open, check, captures }) {
       // A page picked by hand stays.
       await page.selectOption('#insp-plane-page', '0');
       check(await page.evaluate(() => window.inspector.planesPage()) === 0, 'the pick did not hold');
-    },
+    }],
 
-    async 'inspector: pointing at a page pixel marks its byte in the four planes'() {
+    inspector_pointing: ['inspector: pointing at a page pixel marks its byte in the four planes', async () => {
       await openAt(frameK);
       await page.selectOption('#insp-plane-page', '1');
       const box = await page.locator('#insp-page-1').boundingBox();
@@ -437,9 +440,9 @@ export default function inspectorCases({ page, open, check, captures }) {
           `plane ${k}'s mark: ${JSON.stringify(m)}, not column ${x >> 2}, row ${y}`);
         check(m.plane === (k === x % 4), `plane ${k} marked as the pixel's plane: ${m.plane}`);
       });
-    },
+    }],
 
-    async "inspector: the pass's time in this browser and on a PC at DOSBox's speed"() {
+    inspector_time: ["inspector: the pass's time in this browser and on a PC at DOSBox's speed", async () => {
       await openAt(frameK);
       let pass = await page.evaluate(() => { window.inspector.refresh(); return window.inspector.pass(); });
       // A run to a frame is on the virtual clock: said so, no figure.
@@ -447,11 +450,24 @@ export default function inspectorCases({ page, open, check, captures }) {
       check(pass.dosTime.shown && /^On a PC at DOSBox's default 3,000 cycles: \d+\.\d ms of the 14\.27 ms frame \(pass 36 of the 360-pass cycle/
         .test(pass.dosTime.words), pass.dosTime.words);
       check(await page.textContent('#insp-dos-text') === pass.dosTime.words, 'the figure is not shown');
-      // Two passes in real time: a figure where the clock is fine enough, else the reason.
-      await page.evaluate(() => window.demo.resume());
-      await page.waitForFunction(k => window.demo.flips() >= k, frameK + 3);
-      await page.evaluate(() => window.demo.pause());
-      pass = await page.evaluate(() => { window.inspector.refresh(); return window.inspector.pass(); });
+      // Passes in real time, paused after three frames, again until the last pass drew (on a
+      // loaded machine the demo falls behind, and a retrace may pass in which it only waited).
+      const drawnPass = async () => {
+        for (let tries = 0; tries < 50; ++tries) {
+          await page.evaluate(() => window.demo.resume());
+          const from = await page.evaluate(() => window.demo.flips());
+          await page.waitForFunction(k => window.demo.flips() >= k, from + 3);
+          await page.evaluate(() => window.demo.pause());
+          const drawn = await page.evaluate(() => {
+            window.inspector.refresh();
+            return window.inspector.pass();
+          });
+          if (drawn.drew) return drawn;
+        }
+        throw new Error('in 50 runs of three frames, no last pass drew');
+      };
+      // A figure where the clock is fine enough, else the reason.
+      pass = await drawnPass();
       const isolated = await page.evaluate(() => window.crossOriginIsolated);
       if (pass.clockStep > 503) {
         check(!pass.hostTime.shown && /too coarse/.test(pass.hostTime.words), pass.hostTime.words);
@@ -463,18 +479,15 @@ export default function inspectorCases({ page, open, check, captures }) {
       check(isolated || pass.clockStep > 503,
         `a page that is not cross-origin isolated has a ${pass.clockStep}-dot clock`);
       // At a tenth of the speed the model's clock moves in a tenth of the steps.
-      await page.evaluate(() => { window.demo.setRate(0.1); window.demo.resume(); });
-      const at = await page.evaluate(() => window.demo.flips());
-      await page.waitForFunction(k => window.demo.flips() >= k + 2, at);
-      await page.evaluate(() => window.demo.pause());
-      const slow = await page.evaluate(() => { window.inspector.refresh(); return window.inspector.pass(); });
+      await page.evaluate(() => window.demo.setRate(0.1));
+      const slow = await drawnPass();
       await page.evaluate(() => window.demo.setRate(1));
       check(Math.abs(slow.clockStep - Math.max(1, Math.round(pass.clockStep / 10))) <= 1,
         `at 1/10 speed the clock's step is ${slow.clockStep} dots, at full speed ${pass.clockStep}`);
       check(slow.hostTime.shown || !isolated, `at 1/10 speed: ${slow.hostTime.words}`);
-    },
+    }],
 
-    async 'inspector: after the end it says text mode, shows the text screen, disables the rest'() {
+    inspector_text_mode: ['inspector: after the end it says text mode, shows the text screen, disables the rest', async () => {
       await openAt(frameK);
       await page.evaluate(() => window.demo.resume());
       // Focused, not clicked: a tap on the picture ends the demo by itself.
@@ -504,9 +517,9 @@ export default function inspectorCases({ page, open, check, captures }) {
       const pageFont = await page.evaluate(() =>
         parseFloat(getComputedStyle(document.getElementById('text-screen')).fontSize));
       check(pageFont >= 10, `the end screen beside the panel: ${pageFont}px`);
-    },
+    }],
 
-    async 'inspector: the layout at 1280x800, 1024x768 and on a phone'() {
+    inspector_layout: ['inspector: the layout at 1280x800, 1024x768 and on a phone', async () => {
       const boxes = () => page.evaluate(() => {
         const r = s => { const b = document.querySelector(s).getBoundingClientRect();
           return { x: b.x, y: b.y, w: b.width, h: b.height }; };
@@ -531,7 +544,7 @@ export default function inspectorCases({ page, open, check, captures }) {
           `planes ${across} to a row: ${b.planes.w} px in ${b.side.w}, own scroll ${b.planeScroll}`);
       }
       await page.setViewportSize({ width: 1024, height: 768 });
-      await page.waitForTimeout(100);
+      await settled();
       b = await boxes();
       check(Math.abs(b.pages[0].y - b.pages[1].y) < 1 && b.pages[0].w >= 300,
         `the pages at 1024x768: ${JSON.stringify(b.pages)}`);
@@ -568,9 +581,9 @@ export default function inspectorCases({ page, open, check, captures }) {
       } finally {
         await phone.close();
       }
-    },
+    }],
 
-    async 'inspector: names, announced status lines and the keyboard alone'() {
+    inspector_names: ['inspector: names, announced status lines and the keyboard alone', async () => {
       await openAt(frameK);
       const unnamed = await page.evaluate(() => Array.from(
         document.querySelectorAll('#inspector button, #inspector select, #inspector input')).filter(c =>
@@ -600,10 +613,12 @@ export default function inspectorCases({ page, open, check, captures }) {
       await page.keyboard.press('ArrowDown');
       check((await page.textContent('#insp-pointer')).startsWith('x 1, y 1: '), 'arrows on a page');
       check(await page.evaluate(() => window.demo.keyWaiting()) === 0, 'a key reached the PC');
-    },
+    }],
 
-    async 'inspector: paused and open, it schedules no redraw until something changes'() {
+    inspector_idle: ['inspector: paused and open, it schedules no redraw until something changes', async () => {
       await openAt(frameK);
+      // The panel draws the sections that come into view after it opened; then nothing.
+      await settled();
       const count = () => page.evaluate(() => new Promise(resolve => {
         let frames = 0;
         let timers = 0;
@@ -624,6 +639,6 @@ export default function inspectorCases({ page, open, check, captures }) {
       await page.evaluate(() => window.demo.resume());
       const running = await count();
       check(running.frames > 0, 'running, the panel did not redraw');
-    },
+    }],
   };
 }

@@ -40,15 +40,24 @@ export default function pageCases({ browser, page, url, site, root, open, check,
     document.documentElement.scrollWidth - document.documentElement.clientWidth);
   // The text of the page's failure message once it is shown.
   const failureText = async p => {
-    await p.waitForSelector('#failure:not([hidden])', { timeout: 15_000 });
+    await p.waitForSelector('#failure:not([hidden])', { timeout: 60_000 });
     return p.textContent('#failure');
   };
-  const messageMatching = (p, pattern, timeout = 15_000) => p.waitForFunction(
-    source => new RegExp(source).test(document.getElementById('message').textContent),
-    pattern.source, { timeout });
+  // Waits for the page's message line to match; the bound is generous, and said when reached.
+  const messageMatching = async (p, pattern, timeout = 60_000) => {
+    try {
+      await p.waitForFunction(
+        source => new RegExp(source).test(document.getElementById('message').textContent),
+        pattern.source, { timeout });
+    } catch (error) {
+      const said = await p.textContent('#message').catch(() => '(the page is gone)');
+      throw new Error(`no message matching ${pattern} within ${timeout / 1000} s; it reads ` +
+        `'${said}' (${error.message.split('\n')[0]})`);
+    }
+  };
 
   return {
-    async 'phone: a tap ends the demo, Run again by tap, nothing sideways, the inspector below'() {
+    phone: ['phone: a tap ends the demo, Run again by tap, nothing sideways, the inspector below', async () => {
       await inContext(phone, async p => {
         await p.goto(url);
         await started(p);
@@ -88,9 +97,9 @@ export default function pageCases({ browser, page, url, site, root, open, check,
         await p.waitForFunction(() => window.demo.state() === 'paused');
         check(await p.evaluate(() => window.demo.keyWaiting()) === 0, 'the panel\'s tap reached the PC');
       });
-    },
+    }],
 
-    async 'small windows: the picture never collapses and takes whole steps, nothing sideways'() {
+    small_windows: ['small windows: the picture never collapses and takes whole steps, nothing sideways', async () => {
       // [viewport, the picture's CSS size]
       const table = [
         [[300, 260], [300, 225]], [[500, 400], [320, 240]], [[1280, 800], [960, 720]],
@@ -104,7 +113,7 @@ export default function pageCases({ browser, page, url, site, root, open, check,
           await page.waitForFunction(([w, h]) => {
             const r = window.demo.canvas.getBoundingClientRect();
             return Math.abs(r.width - w) < 0.5 && Math.abs(r.height - h) < 0.5;
-          }, [w, h], { timeout: 5000 });
+          }, [w, h], { timeout: 60_000 });
         } catch {
           const r = await box(page, '#screen');
           check(false, `${where}: the picture is ${r.width}x${r.height}, not ${w}x${h}`);
@@ -114,9 +123,9 @@ export default function pageCases({ browser, page, url, site, root, open, check,
         check(picture.y >= 0, `${where}: the picture starts above the page`);
       }
       await page.setViewportSize({ width: 1280, height: 900 });
-    },
+    }],
 
-    async 'keyboard alone: Tab reaches the picture and each control with a ring; Enter opens the inspector, P pauses'() {
+    keyboard_alone: ['keyboard alone: Tab reaches the picture and each control with a ring; Enter opens the inspector, P pauses', async () => {
       await open();
       await page.waitForFunction(() => window.demo.flips() >= 3);
       await page.evaluate(() => document.activeElement.blur());
@@ -165,9 +174,9 @@ export default function pageCases({ browser, page, url, site, root, open, check,
       await page.waitForFunction(k => window.demo.flips() > k + 3, at);
       check(await state(page) === 'running' && await page.evaluate(() => window.demo.keyWaiting()) === 0,
         'P in the inspector did not pause and run on');
-    },
+    }],
 
-    async 'browser shortcuts and function keys stay the browser\'s'() {
+    shortcuts: ['browser shortcuts and function keys stay the browser\'s', async () => {
       await open();
       await page.waitForFunction(() => window.demo.flips() >= 3);
       await page.evaluate(() => {
@@ -192,9 +201,9 @@ export default function pageCases({ browser, page, url, site, root, open, check,
       check(await page.evaluate(() => window.demo.keyWaiting()) === 0, 'a shortcut reached the PC');
       const kept = await page.evaluate(() => window.keptFromBrowser);
       check(kept.length === 0, `the page kept ${kept.join(', ')} from the browser`);
-    },
+    }],
 
-    async 'failures are said: file://, a file that did not load, no WebAssembly, no scripts'() {
+    failures: ['failures are said: file://, a file that did not load, no WebAssembly, no scripts', async () => {
       await inContext({}, async p => {
         await p.goto('file://' + path.resolve(site, 'index.html'));
         const said = await failureText(p);
@@ -229,9 +238,9 @@ export default function pageCases({ browser, page, url, site, root, open, check,
         const said = await p.textContent('.noscript');
         check(await p.isVisible('.noscript') && /JavaScript/.test(said), `no scripts: '${said}'`);
       });
-    },
+    }],
 
-    async 'paused: the badge and the address name the frame; Resume; Copy link; a key ends it, said'() {
+    paused_badge: ['paused: the badge and the address name the frame; Resume; Copy link; a key ends it, said', async () => {
       await page.context().grantPermissions(['clipboard-read', 'clipboard-write'],
         { origin: new URL(url).origin });
       await open('#pause=300');
@@ -265,9 +274,9 @@ export default function pageCases({ browser, page, url, site, root, open, check,
       check(await page.evaluate(() => window.demo.keyWaiting()) === 0x2D78, 'not ended by x');
       // The pass already drawn may still be shown at the next retrace, before the key test.
       check(await page.evaluate(() => window.demo.flips()) <= at + 1, "more than one frame after the key");
-    },
+    }],
 
-    async 'far frames: refused outside 0 to 1,000,000; a far run shows progress, a key or Cancel stops it'() {
+    far_frames: ['far frames: refused outside 0 to 1,000,000; a far run shows progress, a key or Cancel stops it', async () => {
       for (const bad of ['1e9', '-1', '1000001', '12x']) {
         await open(`#pause=${bad}`);
         await messageMatching(page, new RegExp(`pause=${bad.replace(/[-]/g, '\\$&')}.*0 to 1,000,000`));
@@ -299,9 +308,9 @@ export default function pageCases({ browser, page, url, site, root, open, check,
       await page.click('#badge-button');
       await page.waitForFunction(() => window.demo.state() === 'paused');
       check(await page.evaluate(() => window.demo.flips()) < 900_000, 'Cancel did not stop the run');
-    },
+    }],
 
-    async 'Save picture downloads the frame on the screen as the capture tool\'s PNG'() {
+    save_picture: ['Save picture downloads the frame on the screen as the capture tool\'s PNG', async () => {
       for (const hash of ['#pause=37', '#pause=361']) {
         await open(hash);
         await page.evaluate(() => window.demo.started);
@@ -324,9 +333,9 @@ export default function pageCases({ browser, page, url, site, root, open, check,
           }
         }
       }
-    },
+    }],
 
-    async 'serving: compressed, cross-origin isolated, the first load within 60 KB without the inspector'() {
+    serving: ['serving: compressed, cross-origin isolated, the first load within 60 KB without the inspector', async () => {
       // A fresh context: nothing kept from earlier loads.
       await inContext({ viewport: { width: 1280, height: 800 } }, async p => {
         const sizes = [];
@@ -353,9 +362,9 @@ export default function pageCases({ browser, page, url, site, root, open, check,
         check(await p.evaluate(() => self.crossOriginIsolated), 'not cross-origin isolated');
         console.log(`     first load: ${total} bytes over the wire in ${loaded.length} responses`);
       });
-    },
+    }],
 
-    async 'the server: the coding the client takes, Vary, and 304 for an unchanged file'() {
+    server: ['the server: the coding the client takes, Vary, and 304 for an unchanged file', async () => {
       const server = await serveSite(site);
       const get = (name, headers) => new Promise((resolve, reject) => {
         http.get(new URL(name, server.url), { headers }, response => {
@@ -394,9 +403,9 @@ export default function pageCases({ browser, page, url, site, root, open, check,
       } finally {
         await server.close();
       }
-    },
+    }],
 
-    async 'scripts/web.sh serve: serves compressed and isolated; a busy port is one line, status 1'() {
+    serve_script: ['scripts/web.sh serve: serves compressed and isolated; a busy port is one line, status 1', async () => {
       const held = await serveSite(site);
       const busy = new URL(held.url).port;
       const refused = spawnSync(path.join(root, 'scripts/web.sh'), ['serve', busy],
@@ -437,20 +446,23 @@ export default function pageCases({ browser, page, url, site, root, open, check,
       } finally {
         server.kill();
       }
-    },
+    }],
 
-    async 'slowness: a throttled CPU is said, and so is the recovery'() {
+    slowness: ['slowness: a throttled CPU is said, and so is the recovery', async () => {
       await open();
       await page.waitForFunction(() => window.demo.flips() >= 10);
       const cdp = await page.context().newCDPSession(page);
       try {
         await cdp.send('Emulation.setCPUThrottlingRate', { rate: 20 });
-        await messageMatching(page, /This device draws \d+ of 70 frames a second/, 30_000);
+        await messageMatching(page, /This device draws \d+ of 70 frames a second/);
       } finally {
         await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
       }
-      await messageMatching(page, /This device keeps up again: \d+ of 70 frames a second/, 30_000);
+      // At a tenth of the speed any machine keeps up, however loaded (at full speed a busy one
+      // may stay behind, rightly said so).
+      await page.evaluate(() => window.demo.setRate(0.1));
+      await messageMatching(page, /This device keeps up again: \d+ of 7 frames a second/);
       await cdp.detach();
-    },
+    }],
   };
 }

@@ -1,7 +1,12 @@
-// The web page in Chromium, checked against the headless capture tool:
-//   node web_test.mjs SITE_DIR DEMO_CAPTURE
-// Serves SITE_DIR on 127.0.0.1 (a free port), drives the system's Chromium through
-// playwright-core, and runs the cases below in one browser. Exit status 1 when any case fails.
+// The web page in Chromium, checked against the headless capture tool. Each case runs in a
+// browser of its own, on a server of its own (a free port of 127.0.0.1), so that CTest runs them
+// side by side and names the one that fails:
+//   node web_test.mjs references DEMO_CAPTURE REFERENCES   makes the capture tool's frames that
+//                                                          most cases compare with, once
+//   node web_test.mjs run SITE_DIR DEMO_CAPTURE REFERENCES WORK CASE...   runs the cases named
+//                                                          (all with none), in WORK
+//   node web_test.mjs list                                 prints the cases' names
+// Exit status 1 when a case fails; its line names it and says where it stopped.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -9,28 +14,26 @@ import { fileURLToPath } from 'node:url';
 import { Captures, launchBrowser, serveSite } from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-
-const [site, capture] = process.argv.slice(2);
-if (!site || !capture) {
-  console.error('usage: node web_test.mjs SITE_DIR DEMO_CAPTURE');
+const usage = () => {
+  console.error('usage: node web_test.mjs references DEMO_CAPTURE REFERENCES | run SITE_DIR ' +
+    'DEMO_CAPTURE REFERENCES WORK [CASE...] | list');
   process.exit(2);
-}
+};
 
-// ---- The capture tool's frames and banner (the independent reference).
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'web-test-'));
-const captures = new Captures(capture, work);
-// The capture tool's PNG of frame k, as base64 for the page to decode.
-const framePng = k => fs.readFileSync(captures.file('png', k)).toString('base64');
+// The frames most cases compare with, made by the fixture: { kind: [frames] }. A case that needs
+// another makes it in its own folder.
+const references = { png: [0, 1, 2, 3, 37, 38, 359, 360, 361, 400, 725, 726], vram: [36, 37, 38] };
 
-// ---- The page, served on a free port.
-const { url, close: closeServer } = await serveSite(site);
-
-const browser = await launchBrowser();
-const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
+// Set for each case (run below): its browser, page, server and the capture tool's frames.
+let browser;
+let page;
+let url;
+let site;
+let captures;
 const consoleLines = [];
 const pageErrors = [];
-page.on('console', message => consoleLines.push(message.text()));
-page.on('pageerror', error => pageErrors.push(String(error)));
+// The capture tool's PNG of frame k, as base64 for the page to decode.
+const framePng = k => fs.readFileSync(captures.file('png', k)).toString('base64');
 
 function check(condition, message) {
   if (!condition) throw new Error(message);
@@ -81,8 +84,10 @@ async function canvasDiff(k) {
 
 async function expectFrame(k) {
   const { differing, first } = await canvasDiff(k);
-  if (differing !== 0 && process.env.WEB_CASE) {
-    for (const j of [k - 2, k - 1, k + 1, k + 2]) console.log(j, (await canvasDiff(j)).differing);
+  if (differing !== 0) {
+    const near = [];
+    for (const j of [k - 2, k - 1, k + 1, k + 2]) near.push(`${j}: ${(await canvasDiff(j)).differing}`);
+    console.log(`frame ${k} differs; pixels differing from the frames around it: ${near.join(', ')}`);
   }
   check(differing === 0, `frame ${k}: ${differing} pixels differ from demo-capture ` +
       `(first at x ${first % 320}, y ${Math.floor(first / 320)})`);
@@ -101,15 +106,19 @@ async function endWith(key) {
   }));
 }
 
+// Starts the demo again after its end, paused at its start: what follows does not race it.
 async function runAgain() {
   await page.evaluate(() => new Promise(resolve => {
-    window.demo.addEventListener('start', resolve, { once: true });
+    window.demo.addEventListener('start', () => {
+      window.demo.pause();
+      resolve();
+    }, { once: true });
     window.demo.runAgain();
   }));
 }
 
 const cases = {
-  async 'the page and demo.wasm agree on what each calls of the other (bridge.js)'() {
+  bridge: ['the page and demo.wasm agree on what each calls of the other (bridge.js)', async () => {
     await open();
     const seen = await page.evaluate(async () => {
       const bridge = await import('./bridge.js');
@@ -128,9 +137,9 @@ const cases = {
       `demo.js calls ${sorted(seen.called)} of the page; bridge.js lists ${sorted(seen.pageCalls)}`);
     check(sorted(seen.functions) === sorted(seen.exported),
       `demo.wasm exports ${sorted(seen.functions)}; bridge.js lists ${sorted(seen.exported)}`);
-  },
+  }],
 
-  async 'frames paused by #pause=K and by runTo equal the capture tool\'s'() {
+  paused_frames: ['frames paused by #pause=K and by runTo equal the capture tool\'s', async () => {
     captures.make('png', [0, 1, 2, 37, 359, 360, 361, 725]);
     await open('#pause=0');
     await page.waitForFunction(() => window.demo.state() === 'paused');
@@ -145,9 +154,9 @@ const cases = {
     // A run to the frame already shown stands there.
     check(await runTo(726) === 726, 'runTo(726) at frame 726 moved on');
     await expectFrame(726);
-  },
+  }],
 
-  async 'a frame paused in real time is the capture tool\'s frame of the same flip'() {
+  realtime_pause: ['a frame paused in real time is the capture tool\'s frame of the same flip', async () => {
     await open();
     // Rounds 3 and 4 pause late: the page's thread is held for two frames first, so the
     // machine's next retrace is already due on the page's clock when the pause comes.
@@ -170,9 +179,9 @@ const cases = {
       check(later === flip, `round ${round}: paused at frame ${flip}, then frame ${later} was shown`);
       await expectFrame(flip);
     }
-  },
+  }],
 
-  async 'the clock runs at the set rate and stands while paused'() {
+  clock_rate: ['the clock runs at the set rate and stands while paused', async () => {
     await open();
     const measure = () => page.evaluate(async () => {
       const t0 = window.demo.time();
@@ -195,9 +204,9 @@ const cases = {
     check(Math.abs(resumed - 0.5) < 0.02 * 0.5 + 0.002, `rate 0.5 set while paused: clock ran at ${resumed}`);
     await page.evaluate(() => window.demo.setRate(1));
     await page.waitForFunction(flip => window.demo.flips() > flip + 5, flip);
-  },
+  }],
 
-  async 'after a second without timers (a hidden tab, a busy page) the demo goes on, no burst'() {
+  stall: ['after a second without timers (a hidden tab, a busy page) the demo goes on, no burst', async () => {
     await open();
     await page.waitForFunction(() => window.demo.flips() >= 5);
     const seen = await page.evaluate(() => new Promise(resolve => {
@@ -221,9 +230,9 @@ const cases = {
     check(first.number - seen.before.number >= 60, `the retrace count went from ` +
         `${seen.before.number} to ${first.number} only`);
     check(first.flip === seen.before.flips + 1, `${first.flip - seen.before.flips} passes at once`);
-  },
+  }],
 
-  async 'a key ends the demo: the text screen and the console show the banner, the loop stops'() {
+  key_ends: ['a key ends the demo: the text screen and the console show the banner, the loop stops', async () => {
     await open();
     await page.waitForFunction(() => window.demo.flips() >= 10);
     consoleLines.length = 0;
@@ -271,18 +280,24 @@ const cases = {
     });
     check(later === flips, 'frames after the end');
     await runAgain();
-    check(await runTo(37) === 37, 'the second run did not reach frame 37');
+    const second = await runTo(37);
+    check(second === 37, `the second run did not stand at frame 37 but at ${second}`);
     await expectFrame(37);
     // Asked for from the end event itself, the next run starts too.
     await page.evaluate(() => {
       window.demo.addEventListener('end', () => window.demo.runAgain(), { once: true });
-      window.restarted = new Promise(resolve =>
-        window.demo.addEventListener('start', resolve, { once: true }));
+      window.restarted = new Promise(resolve => window.demo.addEventListener('start', () => {
+        window.demo.pause();
+        resolve();
+      }, { once: true }));
     });
+    // Paused at frame 37, the key runs the demo on to its end by itself (a resume sent after it
+    // could reach the next run instead).
     await page.keyboard.press('x');
-    await page.evaluate(() => window.demo.resume());
     await page.evaluate(() => window.restarted);
-    check(await runTo(2) === 2, 'the third run did not reach frame 2');
+    const third = await runTo(2);
+    check(third === 2, `the third run did not stand at frame 2 but at ${third} (state ` +
+      `${await page.evaluate(() => window.demo.state())})`);
     await expectFrame(2);
     // The end also resolves a run to a frame it cut short (a key pressed through window.demo).
     const cut = await page.evaluate(async () => {
@@ -294,9 +309,9 @@ const cases = {
       return { resolvedWith, flips: window.demo.flips() };
     });
     check(cut.resolvedWith === cut.flips, `the end left runTo(100000) waiting (${cut.resolvedWith})`);
-  },
+  }],
 
-  async 'key presses reach the buffer as BIOS codes; modifiers alone do not end the demo'() {
+  bios_keys: ['key presses reach the buffer as BIOS codes; modifiers alone do not end the demo', async () => {
     await open('#pause=5');
     await page.waitForFunction(() => window.demo.state() === 'paused');
     for (const key of ['Shift', 'Control', 'Alt', 'CapsLock', 'NumLock', 'ScrollLock', 'Meta']) {
@@ -343,17 +358,17 @@ const cases = {
     }, locks);
     locks.forEach(([usage, bits, code], i) => check(pressed[i] === code, `usage ${usage} with ` +
       `bits ${bits}: 0x${pressed[i].toString(16)}, not 0x${code.toString(16)}`));
-  },
+  }],
 
-  async 'a reload starts again from frame 0, or paused at the frame the address names'() {
+  reload: ['a reload starts again from frame 0, or paused at the frame the address names', async () => {
     await open();
     check(await runTo(400) === 400, 'runTo(400)');
     await page.evaluate(() => window.demo.resume());
     await page.waitForFunction(() => location.hash === '');
     await page.reload();
     await page.waitForFunction(() => window.demo !== undefined);
-    await page.evaluate(() => window.demo.ready);
-    const first = await page.evaluate(() => window.demo.flips());
+    // (Read as the run starts: a loaded machine may take long over a round trip.)
+    const first = await page.evaluate(() => window.demo.ready.then(() => window.demo.flips()));
     check(first < 40, `after the reload the first frame seen was ${first}`);
     // Paused, the address names the frame: a reload comes back to it.
     check(await runTo(400) === 400, 'runTo(400) after the reload');
@@ -368,9 +383,9 @@ const cases = {
     await page.waitForFunction(() => window.demo.state() === 'paused');
     check(await page.evaluate(() => window.demo.flips()) === 3, 'not paused at frame 3');
     await expectFrame(3);
-  },
+  }],
 
-  async 'F11 and the button toggle fullscreen of the picture and do not end the demo'() {
+  fullscreen: ['F11 and the button toggle fullscreen of the picture and do not end the demo', async () => {
     await open();
     const toggled = async action => {
       await page.evaluate(() => {
@@ -388,9 +403,9 @@ const cases = {
     await page.evaluate(() => window.demo.step());
     const state = await page.evaluate(() => [window.demo.state(), window.demo.keyWaiting()]);
     check(state[0] === 'paused' && state[1] === 0, 'a fullscreen key reached the PC');
-  },
+  }],
 
-  async 'DEMO.COM is offered for download exactly when the build put it beside the page'() {
+  download: ['DEMO.COM is offered for download exactly when the build put it beside the page', async () => {
     await open();
     const built = fs.existsSync(path.join(site, 'DEMO.COM'));
     const link = await page.evaluate(() => {
@@ -409,9 +424,9 @@ const cases = {
     const external = await page.evaluate(() => Array.from(document.querySelectorAll('a[href]'))
         .filter(a => new URL(a.href).origin !== location.origin).map(a => a.href));
     check(external.length === 0, `links outside the page: ${external.join(', ')}`);
-  },
+  }],
 
-  async 'the canvas holds 320x200 and is shown at 4:3 in whole steps, centred'() {
+  canvas_size: ['the canvas holds 320x200 and is shown at 4:3 in whole steps, centred', async () => {
     await open();
     // [viewport width, height]: whole steps of 320x240 from 1 to 4, and a stage too small for one.
     for (const [width, height] of [[1280, 900], [700, 600], [1920, 1080], [1000, 1000], [300, 400]]) {
@@ -439,39 +454,92 @@ const cases = {
       check(Math.abs(box.offset[0]) <= 0.5 && Math.abs(box.offset[1]) <= 0.5, `${where}: not centred`);
       check(box.rendering === 'pixelated', `${where}: not pixelated`);
     }
-  },
+  }],
 };
 
-// The page's cases as people meet it, and the inspector panel's, with the same page and helpers.
+// All the cases, the page's as people meet it and the inspector panel's with the same helpers,
+// made afresh for each case's page.
 const pageCases = (await import(path.join(here, 'page_cases.mjs'))).default;
-Object.assign(cases, pageCases({ browser, page, url, site, root: path.resolve(here, '../..'), open,
-  check, captures }));
 const inspectorCases = (await import(path.join(here, 'inspector_cases.mjs'))).default;
-Object.assign(cases, inspectorCases({ page, open, check, captures }));
+const allCases = () => ({
+  ...cases,
+  ...pageCases({ browser, page, url, site, root: path.resolve(here, '../..'), open, check, captures }),
+  ...inspectorCases({ page, open, check, captures }),
+});
 
-let failed = 0;
-// WEB_CASE=text runs only the cases whose names contain the text.
-const only = process.env.WEB_CASE || '';
-for (const [name, run] of Object.entries(cases)) {
-  if (!name.includes(only)) continue;
-  let timer;
+// Runs one case in a browser of its own; resolves to the failure's words, or null.
+async function runCase(name) {
+  const server = await serveSite(site);
+  url = server.url;
+  browser = await launchBrowser();
+  consoleLines.length = 0;
+  pageErrors.length = 0;
   try {
+    page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
+    // The bound of every wait that gives none itself: generous, for a loaded machine.
+    page.setDefaultTimeout(120_000);
+    page.on('console', message => consoleLines.push(message.text()));
+    page.on('pageerror', error => pageErrors.push(String(error)));
+    const [, run] = allCases()[name];
+    let timer;
     await Promise.race([run(), new Promise((_, reject) => {
-      timer = setTimeout(() => reject(new Error('still running after 120 s')), 120_000);
-    })]);
-    console.log(`ok   ${name}`);
+      timer = setTimeout(() => reject(new Error('still running after 240 s')), 240_000);
+    })]).finally(() => clearTimeout(timer));
+    check(pageErrors.length === 0, `errors in the page: ${pageErrors.join('; ')}`);
+    return null;
   } catch (error) {
-    ++failed;
-    console.log(`FAIL ${name}: ${process.env.WEB_CASE ? error.stack : error.message}`);
+    // The stack says at which wait or check of the case it stopped.
+    return error.stack || String(error);
   } finally {
-    clearTimeout(timer);
+    await browser.close();
+    await server.close();
   }
 }
-if (pageErrors.length > 0) {
-  ++failed;
-  console.log(`FAIL errors in the page: ${pageErrors.join('; ')}`);
+
+const [command, ...args] = process.argv.slice(2);
+if (command === 'list') {
+  for (const name of Object.keys(allCases())) console.log(name);
+} else if (command === 'references' && args.length === 2) {
+  const [tool, dir] = args;
+  fs.mkdirSync(dir, { recursive: true });
+  const made = new Captures(tool, dir);
+  for (const [kind, frames] of Object.entries(references)) made.make(kind, frames);
+  made.keep();
+} else if (command === 'run' && args.length >= 4) {
+  const [siteDir, tool, shared, work, ...names] = args;
+  site = siteDir;
+  const systemTemporary = os.tmpdir();
+  const known = allCases();
+  const unknown = names.filter(name => !(name in known));
+  if (unknown.length > 0) {
+    console.log(`FAIL no case named ${unknown.join(', ')} (node web_test.mjs list names them)`);
+    process.exit(1);
+  }
+  let failed = 0;
+  for (const name of names.length > 0 ? names : Object.keys(known)) {
+    const dir = path.join(work, name);
+    fs.rmSync(dir, { recursive: true, force: true });
+    fs.mkdirSync(dir, { recursive: true });
+    captures = new Captures(tool, dir, shared);
+    // The browser's profile and temporary files go into a folder of the case's, named in its
+    // folder for web_test.sh cleanup should the case be killed. (Not into the case's folder
+    // itself: a Unix socket's path has at most 107 bytes, and the browser makes one.)
+    const temporary = fs.mkdtempSync(path.join(systemTemporary, 'web-case-'));
+    fs.writeFileSync(path.join(dir, 'tmpdir'), temporary);
+    process.env.TMPDIR = temporary;
+    const started = performance.now();
+    const failure = await runCase(name);
+    const seconds = ((performance.now() - started) / 1000).toFixed(1);
+    fs.rmSync(temporary, { recursive: true, force: true });
+    fs.rmSync(dir, { recursive: true, force: true });
+    if (failure === null) {
+      console.log(`ok   ${name} (${seconds} s): ${known[name][0]}`);
+    } else {
+      ++failed;
+      console.log(`FAIL ${name} (${seconds} s): ${known[name][0]}: ${failure}`);
+    }
+  }
+  process.exit(failed === 0 ? 0 : 1);
+} else {
+  usage();
 }
-await browser.close();
-closeServer();
-fs.rmSync(work, { recursive: true, force: true });
-process.exit(failed === 0 ? 0 : 1);

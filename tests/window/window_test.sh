@@ -23,6 +23,9 @@ saved_match=$tools/window-saved-match
 wait_tool=$tools/window-wait
 close_tool=$tools/window-close
 title=${DEMO_WINDOW_TITLE:?the window title, which the build passes in the environment}
+# The seconds a wait on the demo or a helper of the test's gives it: generous, for a loaded
+# machine (window-wait's own bound is WINDOW_WAIT_SECONDS, 20 by default).
+bound=30
 banner=$(<"$(dirname "$0")/../data/banner.txt")
 
 # shellcheck source=../../scripts/xvfb.sh
@@ -75,12 +78,13 @@ start_wm() {
   need xprop "apt-get install x11-utils"
   openbox --sm-disable >"$work/wm.log" 2>&1 &
   wm_pid=$!
-  for _ in $(seq 100); do
+  local end=$((SECONDS + bound))
+  while [ "$SECONDS" -lt "$end" ]; do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return
     kill -0 "$wm_pid" 2>/dev/null || fail "openbox did not start: $(head -c 500 "$work/wm.log")"
     sleep 0.1
   done
-  fail "openbox did not take the screen within 10 s"
+  fail "openbox did not take the screen within $bound s"
 }
 
 # Starts the demo in $work/run (where the host keys save); with job control on, so that a SIGINT
@@ -96,7 +100,19 @@ start_demo() {
 
 wait_window() {
   window=$("$wait_tool" window "$title" 2>"$work/wait") ||
-    fail "no window titled $title: $(cat "$work/wait")"
+    fail "no window titled $title: $(cat "$work/wait"); the demo $(demo_state); the windows" \
+      "named on the screen: $(xwininfo -root -tree 2>/dev/null | grep -o '"[^"]*"' | sort -u |
+        head -n 8 | tr '\n' ' ')"
+}
+
+# Whether the demo still runs, for a failure's message.
+demo_state() {
+  if kill -0 "$demo_pid" 2>/dev/null; then
+    echo "is running"
+  else
+    wait "$demo_pid"
+    echo "ended with status $?"
+  fi
 }
 
 # The title reaches TEXT (after `what`).
@@ -112,15 +128,16 @@ await_geometry() {
 geometry() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
 position() { xdotool getwindowgeometry "$window" | sed -n 's/.*Position: \([0-9]*,[0-9]*\).*/\1/p'; }
 
-# A line of standard error matching PATTERN within 10 s of `what`; the line goes to $line.
+# A line of standard error matching PATTERN within $bound s of `what`; the line goes to $line.
 await_line() {
-  for _ in $(seq 200); do
+  local end=$((SECONDS + bound))
+  while [ "$SECONDS" -lt "$end" ]; do
     line=$(grep -E -e "$1" "$work/err" | tail -n 1)
     [ -n "$line" ] && return
     kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended before saying /$1/ after $2"
     sleep 0.05
   done
-  fail "standard error does not say /$1/ within 10 s of $2"
+  fail "standard error does not say /$1/ within $bound s of $2"
 }
 
 # The demo must be running still after `seconds`.
@@ -129,19 +146,20 @@ still_running() {
   kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended on its own ($2)"
 }
 
-# The demo ends within 10 s of `what`; its exit status goes to $status.
+# The demo ends within $bound s of `what`; its exit status goes to $status.
 await_exit() {
-  for _ in $(seq 200); do
+  local end=$((SECONDS + bound))
+  while [ "$SECONDS" -lt "$end" ]; do
     kill -0 "$demo_pid" 2>/dev/null || break
     sleep 0.05
   done
-  kill -0 "$demo_pid" 2>/dev/null && fail "the demo did not end within 10 s after $1"
+  kill -0 "$demo_pid" 2>/dev/null && fail "the demo did not end within $bound s after $1"
   wait "$demo_pid"
   status=$?
   demo_pid=
 }
 
-# The demo ends within 10 s with status 0 and exactly the banner on standard output.
+# The demo ends within $bound s with status 0 and exactly the banner on standard output.
 ends_cleanly() {
   await_exit "$1"
   [ "$status" -eq 0 ] || fail "exit status $status after $1, want 0"
@@ -176,6 +194,12 @@ picture_matches() {
 
 # Further arguments of the screenshot comparer.
 match_args=()
+
+# A frame of the demo's is on the screen (not the window's first, black contents): before a host
+# key, which acts on the frame shown and has nothing to act on until then.
+first_frame() {
+  picture_matches "the first frame"
+}
 
 # Fullscreen and back, for the cases with and without a window manager: the window covers the
 # screen (bars left and right), then is the default window again, where it was: at PLACE
@@ -497,7 +521,7 @@ host_keys)
   start_xvfb
   start_demo
   wait_window
-  picture_matches "the first picture"  # not the black start-up frame
+  first_frame
   xdotool windowfocus --sync "$window" key ctrl+F5
   await_line 'frame [0-9]+ saved as ' "Ctrl+F5"
   png=${line##* saved as }
@@ -571,6 +595,7 @@ host_keys)
   # recording: the recorder does not get it.
   start_demo
   wait_window
+  first_frame
   xdotool windowfocus --sync "$window" key ctrl+F6
   await_line 'recording from frame [0-9]+ into .*-0003.mkv' "Ctrl+F6 before Ctrl+C"
   "$wait_tool" drawn "$window" >/dev/null 2>"$work/wait" || fail "nothing drawn while recording: $(cat "$work/wait")"
@@ -587,6 +612,7 @@ host_keys)
   # Where nothing can be written, the keys say why, and the demo goes on.
   start_demo
   wait_window
+  first_frame
   rm -rf "$work/run"
   xdotool windowfocus --sync "$window" key ctrl+F5
   await_line "cannot write .*vorrendalquiniseth-0001.png: No such file" "Ctrl+F5 in a folder removed"
@@ -603,6 +629,7 @@ recorder_killed)
   start_xvfb
   start_demo
   wait_window
+  first_frame
   xdotool windowfocus --sync "$window" key ctrl+F6
   await_line 'recording from frame [0-9]+ into ' "Ctrl+F6"
   recorder=$(ps -o pid= --ppid "$demo_pid" | tr -d ' ')
