@@ -16,8 +16,11 @@ const { decode } = await import(path.join(here, 'node_modules/fast-png/lib/index
 export const decodePng = decode;
 
 // Debian's Chromium, headless. As root it runs only without its sandbox.
+// Without its background services: the tests reach nothing but the page's own server.
 export function launchBrowser(options = {}) {
-  const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
+  const args = ['--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--no-first-run', '--disable-quic'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   return chromium.launch({ executablePath: '/usr/bin/chromium', ...options,
     args: [...args, ...(options.args || [])] });
 }
