@@ -14,6 +14,7 @@
 
 #include "demo/demo.hpp"
 #include "host/inspector/inspector.hpp"
+#include "inspector/inspected_run.hpp"
 #include "machine/machine.hpp"
 #include "machine/model/pc.hpp"
 #include "machine/vga_ports.hpp"
@@ -21,37 +22,8 @@
 
 namespace {
 
-constexpr uint16_t escape_key = 0x011B;
-
-// Runs the demo on a virtual clock with an inspector open from the start, calling `look` at
-// every displayed frame until `frames` were shown; then a key ends the demo.
-class InspectedRun : public testing_support::VirtualHost {
-public:
-    inspector::Inspector inspect{inspector::Clock{[this] { return time; }}};
-    std::function<void(const model::Frame&)> look;
-    uint64_t frames = 0;
-
-    void on_frame(const model::Frame& frame) override
-    {
-        inspect.on_frame(frame, frame.number);
-        if (look) {
-            look(frame);
-        }
-        if (frame.number + 1 == frames) {
-            model::press_key(escape_key);
-        }
-    }
-
-    void run(uint64_t frame_count)
-    {
-        frames = frame_count;
-        model::reset(this);
-        inspect.open();
-        demo_main();
-        inspect.close();
-        model::reset(nullptr);
-    }
-};
+using testing_support::escape_key;
+using testing_support::InspectedRun;
 
 uint8_t vram_pixel(const uint8_t* vram, uint16_t page, int x, int y)
 {
