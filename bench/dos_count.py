@@ -24,7 +24,7 @@ which is most of the run time.
 With --table, each pass's cycles, instructions and port writes are written to PATH (- for
 standard output) as tab-separated lines, after the setting DOSBox starts a real-mode program at
 and the time it charges a port write: the inspector shows every pass's cost on the real PC from
-that table (host/inspector/dos_passes.tsv).
+that table (inspector/dos_passes.tsv).
 
 Needs Debian's python3-unicorn (run with /usr/bin/python3, whose packages those are).
 """

@@ -26,12 +26,14 @@ inline constexpr uint8_t seq_clocking_mode = 0x01;
 inline constexpr uint8_t seq_map_mask = 0x02;
 inline constexpr uint8_t seq_memory_mode = 0x04;
 // CRT controller registers.
+inline constexpr uint8_t crtc_overflow = 0x07;  // bit 8 (bit 1) and 9 (bit 6) of display end
 inline constexpr uint8_t crtc_max_scan_line = 0x09;
 inline constexpr uint8_t crtc_start_high = 0x0C;
 inline constexpr uint8_t crtc_start_low = 0x0D;
 inline constexpr uint8_t crtc_cursor_high = 0x0E;
 inline constexpr uint8_t crtc_cursor_low = 0x0F;
-inline constexpr uint8_t crtc_offset = 0x13;  // counter units per row, halved
+inline constexpr uint8_t crtc_vertical_display_end = 0x12;  // lines shown - 1, low 8 bits
+inline constexpr uint8_t crtc_offset = 0x13;                // counter units per row, halved
 inline constexpr uint8_t crtc_underline = 0x14;
 inline constexpr uint8_t crtc_mode_control = 0x17;
 // Graphics controller registers.

@@ -18,7 +18,7 @@ status=0
 
 [ -f "$build/compile_commands.json" ] || cmake -S . -B "$build" >/dev/null
 files=$(git ls-files 'demo/*.cpp' 'vga/*.cpp' 'geom/*.cpp' 'raster/*.cpp' 'machine/model/*.cpp' \
-  'host/*.cpp' 'tools/*.cpp' ':!host/web/*')
+  'host/*.cpp' 'inspector/*.cpp' 'tools/*.cpp' ':!host/web/*')
 # clang-tidy writes its findings to standard output and a count of warnings, suppressed or not,
 # to standard error; anything else there is a failure of the tool itself.
 tidy_status=0

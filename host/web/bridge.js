@@ -30,12 +30,12 @@ const webExports = {
   cursorRow: 'web_cursor_row',
   cursorCol: 'web_cursor_col',
 };
-// The inspector's (inspector_api.cpp), called by inspector.js through the module itself.
+// The inspector's (inspector_api.cpp), which the panel calls through inspectorCalls() below.
 const inspectorExports = [
   'inspector_open', 'inspector_close', 'inspector_page', 'inspector_plane', 'inspector_dac',
-  'inspector_colours', 'inspector_place', 'inspector_shown_page', 'inspector_registers',
-  'inspector_pass', 'inspector_replay', 'inspector_layout', 'inspector_state',
-  'inspector_end_replay', 'inspector_program', 'inspector_span',
+  'inspector_colours', 'inspector_pixel', 'inspector_entry', 'inspector_shown_page',
+  'inspector_registers', 'inspector_pass', 'inspector_replay', 'inspector_layout',
+  'inspector_state', 'inspector_end_replay', 'inspector_program', 'inspector_span',
 ];
 export const exportedNames = [...Object.values(webExports), ...inspectorExports];
 
@@ -54,6 +54,54 @@ export const states = ['running', 'paused', 'fast', 'ended'];
 // and `wakeHost`, a function the page calls once to end the host's wait (it is set by the host).
 export const pageCalls = ['runStart', 'frame', 'draw', 'paused', 'stateChanged', 'consoleLine',
   'textScreen', 'waitRunAgain'];
+
+// The NUL-terminated UTF-8 text at `address` of the module's memory.
+function readString(module, address) {
+  const bytes = module.HEAPU8;
+  let end = address;
+  while (bytes[end] !== 0) ++end;
+  return new TextDecoder().decode(bytes.subarray(address, end));
+}
+
+// The inspector's side of the .wasm as the panel uses it: pictures as views of the module's
+// memory (valid until the next call), everything else parsed from the JSON text C++ writes.
+//   open(), close()             start and stop recording (the page decides when)
+//   layout()                    the mode's pages and rows and the frame's timing, read once
+//   state(), pass(), registers(), program(from, count), span(n), replay(n), endReplay()
+//   page(i, replay)             page i's 320x200 palette indices (of the replay while `replay`)
+//   plane(page, k, replay)      plane k of that page, 80x200 bytes
+//   colours()                   the 256 DAC entries as RGBA pixels, a copy
+//   shownPage()                 the page the last retrace latched (0, 1 or -1)
+//   pixel(page, x, y, replay)   that pixel in words;  entry(i)  palette entry i in words
+export function inspectorCalls(module) {
+  const call = (name, ...args) => module[`_inspector_${name}`](...args);
+  const json = (name, ...args) => JSON.parse(readString(module, call(name, ...args)));
+  const layout = json('layout');
+  const bytes = (address, count) => module.HEAPU8.subarray(address, address + count);
+  const flag = on => (on ? 1 : 0);
+  return {
+    open: () => call('open'),
+    close: () => call('close'),
+    layout: () => layout,
+    state: () => json('state'),
+    pass: () => json('pass'),
+    registers: () => json('registers'),
+    program: (from, count) => json('program', from, count),
+    span: n => json('span', n),
+    replay: n => json('replay', n),
+    endReplay: () => call('end_replay'),
+    page: (i, replay) => bytes(call('page', i, flag(replay)), layout.width * layout.height),
+    plane: (page, k, replay) =>
+      bytes(call('plane', page, k, flag(replay)), layout.rowBytes * layout.height),
+    colours: () => {
+      const base = call('colours') >> 2;
+      return module.HEAPU32.slice(base, base + layout.dacEntries);
+    },
+    shownPage: () => call('shown_page'),
+    pixel: (page, x, y, replay) => readString(module, call('pixel', page, x, y, flag(replay))),
+    entry: i => readString(module, call('entry', i)),
+  };
+}
 
 // A file of the page that did not load: which, and the HTTP status or the error.
 export class LoadError extends Error {
@@ -100,12 +148,7 @@ export function createMachine() {
   // The picture as RGBA bytes over the module's memory (which never grows), not a copy.
   machine.pictureBytes = (width, height) =>
     new Uint8ClampedArray(module.HEAPU8.buffer, machine.pixels(), 4 * width * height);
-  machine.string = address => {
-    const bytes = module.HEAPU8;
-    let end = address;
-    while (bytes[end] !== 0) ++end;
-    return new TextDecoder().decode(bytes.subarray(address, end));
-  };
+  machine.string = address => readString(module, address);
   // Loads demo.js and demo.wasm beside this file and starts the machine, whose C++ side then
   // calls `page` (an object with every function of pageCalls). Resolves once the runtime is
   // up (the first run has then called page.runStart); rejects with a LoadError.

@@ -1,7 +1,9 @@
 // The page's inspector: one Inspector on the page's machine, attached to the web host while the
-// panel is open, and the C functions the panel's script (inspector.js) calls. Pictures come
-// back as pointers into the module's memory, everything else as JSON text. Everything the panel
-// says in words comes from the inspector's core (host/inspector), which the native tests check.
+// panel is open, and the C functions the panel's modules (inspector/web/) call through bridge.js's
+// inspectorCalls(). Pictures come back as pointers into the module's memory, everything else as
+// JSON text or words. What the panel says about the machine comes from the inspector's core
+// (inspector/), which the native tests check; the browser's names for its clock are the page's
+// (clock_words.hpp).
 
 #include <emscripten.h>
 
@@ -10,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "host/inspector/inspector.hpp"
 #include "host/rgba.hpp"
+#include "host/web/clock_words.hpp"
 #include "host/web/web_host.hpp"
+#include "inspector/inspector.hpp"
 #include "machine/vga_ports.hpp"
 
 namespace web_inspector {
@@ -182,7 +185,7 @@ void time_figure(Json& j, const char* name, const inspector::TimeFigure& f)
     j.key("shown").boolean(f.shown);
     j.key("begin").number(f.begin);
     j.key("length").number(f.length);
-    j.key("words").string(f.words);
+    j.key("words").string(inspector::time_words(f, web::clock_words));
     j.close('}');
 }
 
@@ -265,11 +268,23 @@ EMSCRIPTEN_KEEPALIVE const uint32_t* inspector_colours()
     return web_inspector::colours.data();
 }
 
-// Byte position and plane of pixel (x, y) of a page, as position * 4 + plane.
-EMSCRIPTEN_KEEPALIVE uint32_t inspector_place(int page, int x, int y)
+// Pixel (x, y) of a page (of the replay while `replayed`) in words.
+EMSCRIPTEN_KEEPALIVE const char* inspector_pixel(int page, int x, int y, int replayed)
 {
-    const inspector::PixelPlace p = inspector::place(web_inspector::page_offset(page), x, y);
-    return 4u * p.position + static_cast<uint32_t>(p.plane);
+    web_inspector::text = inspector::pixel_words(
+        web_inspector::source(replayed), model::dac(), page == 0 ? 0 : 1,
+        std::clamp(x, 0, model::screen_width - 1), std::clamp(y, 0, model::screen_height - 1));
+    return web_inspector::text.c_str();
+}
+
+// Palette entry `index` (0 to 255) in words: its levels and the colour it is shown as.
+EMSCRIPTEN_KEEPALIVE const char* inspector_entry(int index)
+{
+    const auto i = static_cast<unsigned>(index & 0xFF);
+    const model::DacEntry levels = model::dac()[i];
+    web_inspector::text = inspector::entry_words(
+        i, levels, {rgba::widen6(levels.r), rgba::widen6(levels.g), rgba::widen6(levels.b)});
+    return web_inspector::text.c_str();
 }
 
 // Start address latched at the last retrace: the page the display shows.
@@ -284,12 +299,27 @@ EMSCRIPTEN_KEEPALIVE const char* inspector_layout()
     Json j;
     j.open('{');
     j.key("pageOffsets").open('[').number(page_offsets[0]).number(page_offsets[1]).close(']');
+    // Each page's offset as the panel writes it: "4000h", "A000:4000", and its start address's
+    // high byte, "40h".
+    j.key("pages").open('[');
+    for (const uint16_t offset : page_offsets) {
+        j.open('{');
+        j.key("hex").string(inspector::hex_h(offset, 4));
+        j.key("address").string(inspector::far_address(offset));
+        j.key("high").string(inspector::hex_h(offset >> 8, 2));
+        j.close('}');
+    }
+    j.close(']');
     j.key("rowBytes").number(row_bytes);
     j.key("pageBytes").number(page_bytes);
     j.key("segment").number(video_segment);
+    j.key("segmentHex").string(inspector::hex(video_segment, 4));
+    j.key("vramBytes").number(model::vram_bytes);
+    j.key("textMode").string(inspector::hex_h(video_mode_text, 2));
     j.key("planes").number(model::plane_count);
     j.key("width").number(model::screen_width);
     j.key("height").number(model::screen_height);
+    j.key("dacEntries").number(web_inspector::colours.size());
     web_inspector::timing(j);
     j.close('}');
     return web_inspector::reply(j);
@@ -319,6 +349,7 @@ EMSCRIPTEN_KEEPALIVE const char* inspector_registers()
         j.key("where").string(r.where);
         j.key("value").number(r.value);
         j.key("digits").integer(r.digits);
+        j.key("shown").string(inspector::hex(r.value, r.digits));
         j.key("bits").string(r.bits);
         j.key("meaning").string(r.meaning);
         j.key("decoded").boolean(r.decoded);

@@ -66,7 +66,7 @@ function placeBadge() {
 function layout() {
   let width = stage.clientWidth;
   let height = stage.clientHeight;
-  if (inColumn() && !side.hidden && document.fullscreenElement !== stage) {
+  if (inColumn() && inspectorShown && document.fullscreenElement !== stage) {
     height = Math.max(window.innerHeight * pictureShareAboveSide, 1);
     const [, boxHeight] = pictureBox(width, height);
     stage.style.height = boxHeight + 'px';
@@ -100,16 +100,15 @@ function setText(node, text) {
   if (node.textContent !== text) node.textContent = text;
 }
 
-function inspectorOpen() {
-  return !side.hidden;
-}
+// Whether the page shows the inspector (the page decides; the panel only records and draws).
+let inspectorShown = false;
 
 // Paused at frame K the address reads #pause=K (#inspect&pause=K with the inspector open), on
 // the way to a frame it names that frame, running it names no frame.
 function showAddress() {
   const state = demo.state();
   const pause = state === 'paused' ? demo.flips() : state === 'fast' ? demo.target() : null;
-  const fragment = formatOptions({ pause, inspect: inspectorOpen() });
+  const fragment = formatOptions({ pause, inspect: inspectorShown });
   if (fragment !== location.hash) {
     history.replaceState(history.state, '', location.pathname + location.search + fragment);
   }
@@ -163,10 +162,6 @@ demo.addEventListener('frame', () => {
     requestAnimationFrame(showProgress);
   }
 });
-new MutationObserver(() => {
-  layout();
-  showAddress();
-}).observe(side, { attributes: true, attributeFilter: ['hidden'] });
 
 // ---- Keys and taps for the PC.
 // Keys with Ctrl, Alt or Meta, Tab, F1 to F10 and F12, keys the PC has no name for, and keys
@@ -392,14 +387,29 @@ function loadInspector() {
   }
   return inspectorLoad;
 }
+// Shows the panel beside the picture (below it on a narrow screen) and opens it, or closes it
+// and hides it; the picture's stage is laid out again for the room left.
+function showInspector(inspector, open) {
+  if (open === inspectorShown) return;
+  inspectorShown = open;
+  if (open && inspector.panel.parentElement !== side) side.append(inspector.panel);
+  if (!open) inspector.setOpen(false);
+  side.hidden = !open;
+  layoutBox.classList.toggle('insp-open', open);
+  inspectorButton.setAttribute('aria-pressed', String(open));
+  inspectorButton.classList.toggle('insp-on', open);
+  if (open) inspector.setOpen(true);
+  layout();
+  showAddress();
+}
 async function setInspectorOpen(open) {
   const inspector = await loadInspector();
-  inspector.setOpen(open);
+  showInspector(inspector, open);
   // Below the picture on a narrow screen, the picture stays in view.
-  if (inspector.isOpen()) inspector.panel.focus({ preventScroll: true });
+  if (inspectorShown) inspector.panel.focus({ preventScroll: true });
 }
 inspectorButton.addEventListener('click', () => {
-  setInspectorOpen(inspectorButton.getAttribute('aria-pressed') !== 'true').catch(() => {});
+  setInspectorOpen(!inspectorShown).catch(() => {});
 });
 
 // ---- Failures, said on the page.
@@ -429,7 +439,7 @@ window.addEventListener('hashchange', () => location.reload());
 layout();
 if (options.problems.length > 0) say(options.problems.join(' '));
 const before = options.inspect ? loadInspector().then(inspector => {
-  demo.addEventListener('start', () => inspector.setOpen(true), { once: true });
+  demo.addEventListener('start', () => showInspector(inspector, true), { once: true });
 }, () => {}) : null;
 try {
   await start(canvas, { pause: options.pause, before });

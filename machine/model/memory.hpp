@@ -44,13 +44,7 @@ inline void put_byte(uint16_t address, uint8_t value)
         put_planar(address, value);
         return;
     }
-    const StoreReach reach = store_reach(m.store_mode, m.map_mask, address);
-    uint8_t* const at = bytes() + 4u * reach.position;
-    for (unsigned k = 0; k < plane_count; ++k) {
-        if (((reach.planes >> k) & 1u) != 0) {
-            at[k] = value;
-        }
-    }
+    store_byte_at(bytes(), store_reach(m.store_mode, m.map_mask, address), value);
 }
 
 // 4 to 64 bytes (a multiple of 4) of `value` from `at`, as three overlapping 4-byte stores below

@@ -64,6 +64,20 @@ constexpr StoreReach store_reach(StoreMode mode, uint8_t map_mask, uint16_t addr
     }
 }
 
+// The store step: `value` into each plane `reach` names, at its byte position of `vram` (the
+// model's layout, byte position p plane k at index 4p + k). The model stores every byte that is
+// not planar with it, so a host that follows a recording with it (the inspector's replay)
+// stores as the model does.
+inline void store_byte_at(uint8_t* vram, StoreReach reach, uint8_t value)
+{
+    uint8_t* const at = vram + 4u * reach.position;
+    for (int k = 0; k < plane_count; ++k) {
+        if (((reach.planes >> k) & 1u) != 0) {
+            at[k] = value;
+        }
+    }
+}
+
 // Whether the graphics controller's Miscellaneous register selects a graphics mode (else the
 // display is alphanumeric: text).
 bool shows_graphics(uint8_t gc_misc);

@@ -10,5 +10,5 @@ else()
 endif()
 add_test(NAME inspector_dos_passes
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/inspector/dos_passes.sh ${inspector_com}
-          ${PROJECT_SOURCE_DIR}/bench/dos_count.py ${PROJECT_SOURCE_DIR}/host/inspector/dos_passes.tsv)
+          ${PROJECT_SOURCE_DIR}/bench/dos_count.py ${PROJECT_SOURCE_DIR}/inspector/dos_passes.tsv)
 set_tests_properties(inspector_dos_passes PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)

@@ -5,13 +5,12 @@
 #include <functional>
 
 #include "demo/demo.hpp"
-#include "host/inspector/inspector.hpp"
+#include "host/bios_keys.hpp"
+#include "inspector/inspector.hpp"
 #include "machine/model/pc.hpp"
 #include "support/virtual_host.hpp"
 
 namespace testing_support {
-
-constexpr uint16_t escape_key = 0x011B;
 
 // Runs the demo on a virtual clock with an inspector open from the start, calling `look` at
 // every displayed frame until `frames` were shown; then a key ends the demo.
@@ -28,7 +27,7 @@ public:
             look(frame);
         }
         if (frame.number + 1 == frames) {
-            model::press_key(escape_key);
+            model::press_key(bios_keys::escape);
         }
     }
 

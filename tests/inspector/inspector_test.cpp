@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "demo/demo.hpp"
-#include "host/inspector/inspector.hpp"
+#include "host/bios_keys.hpp"
+#include "host/web/clock_words.hpp"
 #include "inspector/inspected_run.hpp"
+#include "inspector/inspector.hpp"
 #include "machine/machine.hpp"
 #include "machine/model/pc.hpp"
 #include "machine/vga_ports.hpp"
@@ -22,7 +24,14 @@
 
 namespace {
 
-using testing_support::escape_key;
+constexpr uint16_t escape_key = bios_keys::escape;
+
+// A time figure in words, as the web page shows it.
+std::string words_of(const inspector::TimeFigure& f)
+{
+    return inspector::time_words(f, web::clock_words);
+}
+
 using testing_support::InspectedRun;
 
 uint8_t vram_pixel(const uint8_t* vram, uint16_t page, int x, int y)
@@ -63,6 +72,41 @@ TEST(InspectorPictures, PlaceFollowsTheUnchainedLayout)
     EXPECT_EQ(inspector::page_of(0x4000), 1);
     EXPECT_EQ(inspector::page_of(0x7E7F), 1);
     EXPECT_EQ(inspector::page_of(0x7E80), -1);
+}
+
+// A pixel and a palette entry in the words the panel shows when they are pointed at: the
+// pixel's colour, levels, plane and byte as stored through the machine interface.
+TEST(InspectorPictures, PixelAndEntryInWords)
+{
+    testing_support::ModelFixture fixture;
+    bios_set_mode(video_mode_320x200);
+    port_out16(seq_index, static_cast<uint16_t>(0x0600 | seq_memory_mode));  // unchained
+    port_out16(seq_index, map_mask_out(0x08));                               // plane 3
+    vram_store8(0x4000 + 117 * 80 + 50, 140);  // x = 4 * 50 + 3 = 203, page 4000h
+    port_out8(dac_write_index, 140);
+    for (const uint8_t level : {40, 0, 21}) {
+        port_out8(dac_data, level);
+    }
+    struct Case {
+        int page, x, y;
+        const char* words;
+    };
+    const Case cases[] = {
+        {1, 203, 117,
+         "x 203, y 117: colour 140 (red 40, green 0, blue 21), plane 3, byte A000:64C2 (64C2; row "
+         "117, byte 50 of page 4000h)"},
+        {0, 319, 199,
+         "x 319, y 199: colour 0 (red 0, green 0, blue 0), plane 3, byte A000:3E7F (3E7F; row "
+         "199, byte 79 of page 0000h)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(inspector::pixel_words(model::vram(), model::dac(), c.page, c.x, c.y), c.words);
+    }
+    // Levels of 6 bits, and the colour they are shown as, red first.
+    EXPECT_EQ(inspector::entry_words(140, model::dac()[140], {0xA2, 0x00, 0x55}),
+              "entry 140 (8Ch): red 40, green 0, blue 21 of 63; shown as #A20055");
+    EXPECT_EQ(inspector::entry_words(160, {63, 1, 0}, {0xFF, 0x04, 0x00}),
+              "entry 160 (0A0h): red 63, green 1, blue 0 of 63; shown as #FF0400");
 }
 
 // At displayed frame K the shown page holds frame K's picture and the other page still holds
@@ -668,9 +712,9 @@ TEST(InspectorTime, TheHostFigureNeedsAFineClock)
     const uint64_t coarse = model::dot_clock_hz / 10'000;
     inspector::TimeFigure f = inspector::host_time(pass_on(stepped_clock(coarse, 3000)));
     EXPECT_FALSE(f.shown);
-    EXPECT_NE(f.words.find("steps of 100 \xC2\xB5s here, too coarse"), std::string::npos)
-        << f.words;
-    EXPECT_EQ(f.words.find("virtual"), std::string::npos) << f.words;
+    EXPECT_NE(words_of(f).find("steps of 100 \xC2\xB5s here, too coarse"), std::string::npos)
+        << words_of(f);
+    EXPECT_EQ(words_of(f).find("virtual"), std::string::npos) << words_of(f);
 
     // 5 us steps (125 dot clocks), reading 0.2 ms (5,035) on at every look: the drawing began
     // at the first look (5,000) and ended at the second (10,000).
@@ -680,7 +724,7 @@ TEST(InspectorTime, TheHostFigureNeedsAFineClock)
     EXPECT_TRUE(f.shown);
     EXPECT_EQ(f.begin, 5'000u);
     EXPECT_EQ(f.length, 5'000u);
-    EXPECT_EQ(f.words,
+    EXPECT_EQ(words_of(f),
               "In this browser, on the model's clock: the pass drew for 0.20 ms of the 14.27 ms "
               "frame (1.4 %), from line 6.");
 
@@ -688,12 +732,13 @@ TEST(InspectorTime, TheHostFigureNeedsAFineClock)
     f = inspector::host_time(pass_on(stepped_clock(fine, model::dot_clock_hz / 20'000)));
     EXPECT_TRUE(f.shown);
     EXPECT_EQ(f.length, 1'250u);
-    EXPECT_NE(f.words.find("drew for 0.05 ms of the 14.27 ms frame"), std::string::npos) << f.words;
+    EXPECT_NE(words_of(f).find("drew for 0.05 ms of the 14.27 ms frame"), std::string::npos)
+        << words_of(f);
 
     // A virtual clock (step 0) stands still while the machine draws: said as such.
     f = inspector::host_time(pass_on(stepped_clock(0, 0)));
     EXPECT_FALSE(f.shown);
-    EXPECT_NE(f.words.find("virtual clock"), std::string::npos) << f.words;
+    EXPECT_NE(words_of(f).find("virtual clock"), std::string::npos) << words_of(f);
 }
 
 // The real PC's figure: DEMO.COM's own count for that pass of the cycle, at DOSBox's default
@@ -721,8 +766,8 @@ TEST(InspectorTime, TheRealPcFigureComesFromDemoComsCount)
                   "On a PC at DOSBox's default 3,000 cycles: %.1f ms of the "
                   "14.27 ms frame (pass %u of the 360-pass cycle",
                   ms, slowest);
-    EXPECT_EQ(f.words.rfind(head, 0), 0u) << f.words;
-    EXPECT_NE(f.words.find("It fits in one frame."), std::string::npos) << f.words;
+    EXPECT_EQ(words_of(f).rfind(head, 0), 0u) << words_of(f);
+    EXPECT_NE(words_of(f).find("It fits in one frame."), std::string::npos) << words_of(f);
 }
 
 // Replaying the last pass span by span onto its start copy: each span changes only the byte

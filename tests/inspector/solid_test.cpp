@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "host/inspector/solid.hpp"
 #include "inspector/inspected_run.hpp"
+#include "inspector/solid.hpp"
 #include "machine/model/pc.hpp"
 #include "support/reference_raster.hpp"
 #include "support/unchained.hpp"

@@ -5,7 +5,8 @@
 // the finished page, with the program list and the slider following each other; the planes
 // follow the page drawn; pointing marks the byte in the planes; the time figures; the text mode
 // after the end; the layout at 1280x800, 1024x768 and on a phone; names, announced status
-// lines, the keyboard alone; and a paused panel that schedules no redraw.
+// lines, the keyboard alone; the counts as numbers; and a paused panel that schedules no
+// redraw.
 const frameK = 37;  // the frame a lesson links to; it shows pass 36, drawn into page 0x0000
 const width = 320;
 const height = 200;
@@ -174,6 +175,30 @@ export default function inspectorCases({ page, open, check, captures }) {
       }
     },
 
+    async 'inspector: the counts table writes each count of the pass, grouped'() {
+      await openAt(frameK);
+      await page.evaluate(() => window.inspector.refresh());
+      const pass = await page.evaluate(() => window.inspector.pass());
+      const rows = await page.$$eval('#insp-pass tbody tr',
+        trs => Object.fromEntries(trs.map(tr => [tr.cells[0].textContent, tr.cells[1].textContent])));
+      const writes = name => pass.portWrites.find(w => w.name === name).count;
+      // [row, the pass's count]: the Map Mask is set thousands of times a pass.
+      const table = [
+        ['port writes: Sequencer Map Mask', writes('Sequencer Map Mask')],
+        ['port writes: CRTC Start Address High', writes('CRTC Start Address High')],
+        ['port reads (Input Status 1 polls and others)', pass.portReads],
+        ['bytes written (window offsets)', pass.bytesWritten],
+        ['spans', pass.spans],
+        ['operations', pass.events],
+      ];
+      check(writes('Sequencer Map Mask') >= 1000, `${writes('Sequencer Map Mask')} Map Mask writes`);
+      for (const [name, count] of table) {
+        check(rows[name] === count.toLocaleString('en'), `${name}: '${rows[name]}', not ${count}`);
+      }
+      check(Object.values(rows).every(v => /^\d{1,3}(,\d{3})*$/.test(v)),
+        `counts: ${Object.values(rows).join(' / ')}`);
+    },
+
     async 'inspector: reopened, it keeps the last pass only while the machine stood still'() {
       await openAt(frameK);
       const pass = () => page.evaluate(() => { window.inspector.refresh(); return window.inspector.pass(); });
@@ -278,9 +303,12 @@ export default function inspectorCases({ page, open, check, captures }) {
       check(await page.evaluate(() => document.activeElement.id) === 'inspector',
         'opening the panel did not move the focus into it');
       check(await page.isVisible('#inspector'), 'the panel is not shown');
+      const pressed = () => page.getAttribute('#inspect-toggle', 'aria-pressed');
+      check(await pressed() === 'true', `open, the button says pressed ${await pressed()}`);
       await page.click('#inspect-toggle');
       check(!await page.evaluate(() => window.inspector.isOpen()), 'the button did not close it');
       check(await page.isHidden('#side'), 'the panel is still shown');
+      check(await pressed() === 'false', `closed, the button says pressed ${await pressed()}`);
     },
 
     async 'inspector: its keys and buttons control the machine; a key on the canvas ends the demo'() {

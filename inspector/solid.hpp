@@ -11,7 +11,7 @@
 
 #include "geom/pipeline.hpp"
 #include "geom/solid.hpp"
-#include "host/inspector/inspector.hpp"
+#include "inspector/pass.hpp"
 
 namespace inspector {
 

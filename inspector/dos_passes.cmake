@@ -22,7 +22,7 @@ if(count EQUAL 0 OR NOT DEFINED cycles_per_ms OR NOT DEFINED port_write_ns)
   message(FATAL_ERROR "${TABLE}: no passes, or no cycles_per_ms or port_write_ns line")
 endif()
 file(WRITE ${OUT} "// Made from ${TABLE} by dos_passes.cmake.
-#include \"host/inspector/inspector.hpp\"
+#include \"inspector/timing.hpp\"
 
 namespace inspector {
 namespace {

@@ -1,10 +1,11 @@
-#include "host/inspector/solid.hpp"
+#include "inspector/solid.hpp"
 
 #include <bit>
 #include <cstring>
 
 #include "demo/animation.hpp"
 #include "geom/trig.hpp"
+#include "inspector/pictures.hpp"
 #include "machine/model/pc.hpp"
 #include "machine/vga_ports.hpp"
 #include "vga/vga.hpp"

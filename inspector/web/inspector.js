@@ -1,0 +1,254 @@
+// The inspector panel beside the demo's canvas: the last pass's time on this browser's clock
+// and on a real PC, the pass as a program, both pages of video memory, their planes, the
+// registers and the palette, read from the software PC through bridge.js's inspectorCalls()
+// (the .wasm's inspector_* functions, host/web/inspector_api.cpp). Each section is a module of
+// its own made from those calls; every sentence the panel says itself is in
+// inspector_words.js, every one about the machine comes from the C++ core. Closed, it reads
+// nothing and the machine records nothing; open, it redraws only when something changed (while
+// the demo runs, at most ten times a second).
+//
+// The page decides where the panel goes and when it is open (setOpen); the page loads this
+// module when the panel is first opened, and the panel is built then (the machine's runtime is
+// up by then).
+import { inspectorCalls } from './bridge.js';
+import { demo } from './machine.js';
+import { createControls } from './inspector_controls.js';
+import { el } from './inspector_dom.js';
+import { createMemory } from './inspector_memory.js';
+import { createPalette } from './inspector_palette.js';
+import { createProgram } from './inspector_program.js';
+import { createCounts, createRegisters } from './inspector_tables.js';
+import { createTime } from './inspector_time.js';
+import * as words from './inspector_words.js';
+
+let panel = null;  // built at the first use
+
+function createPanel(module) {
+  const api = inspectorCalls(module);
+  const layout = api.layout();
+  // What the sections draw: the last pass (as inspector_pass() describes it), the spans
+  // replayed onto its start copy (null: the live memory), the last span replayed, the DAC as
+  // 256 RGBA pixels, and whether the machine shows graphics.
+  const view = { open: false, pass: null, replay: null, span: null, colours: null, graphics: true };
+
+  // ---- What the controls do.
+  const paused = () => demo.state() === 'paused';
+  function endReplay() {
+    view.replay = null;
+    view.span = null;
+    api.endReplay();
+  }
+  function togglePause() {
+    if (demo.state() === 'ended') return;
+    if (paused()) {
+      endReplay();
+      demo.resume();
+    } else {
+      demo.pause();
+    }
+    redraw();
+  }
+  async function stepPass() {
+    if (demo.state() === 'ended') return;
+    endReplay();
+    await demo.step();
+    redraw();
+  }
+  function setRate(rate) {
+    if (demo.state() === 'ended') return;
+    demo.setRate(rate);
+    redraw();
+  }
+  const spanShown = () => (view.replay === null ? (view.pass ? view.pass.spans : 0) : view.replay);
+  function showSpans(count) {
+    const { pass } = view;
+    if (!paused() || !pass || !pass.complete || !pass.replayable) return;
+    const r = api.replay(Math.max(0, Math.min(pass.spans, count)));
+    view.replay = r.replayed;
+    view.span = r.span || null;
+    program.followSpan();
+    redraw();
+  }
+  const actions = { redraw, togglePause, stepPass, setRate, showSpans, spanShown };
+
+  // ---- The sections, in the panel's order.
+  const parts = { api, demo, layout, view, actions };
+  const controls = createControls(parts);
+  const memory = createMemory(parts);
+  const time = createTime(parts);
+  const program = createProgram(parts);
+  const registers = createRegisters(parts);
+  const palette = createPalette(parts);
+  const counts = createCounts(parts);
+  const node = el('div', { id: 'inspector', tabIndex: -1,
+    attrs: { role: 'region', 'aria-label': words.controls.panel } },
+  controls.head,
+  el('div', { className: 'insp-lines' }, ...controls.lines, memory.pointer),
+  controls.textScreen,
+  memory.pagesSection, time.node, program.node, registers.node, memory.planesSection,
+  palette.node, counts.node);
+
+  // ---- Keys while the panel has the focus.
+  node.addEventListener('keydown', event => {
+    if (event.ctrlKey || event.altKey || event.metaKey) return;
+    const onPicture = event.target instanceof HTMLCanvasElement;
+    if (onPicture && event.code.startsWith('Arrow') && memory.movePointer(event)) {
+      event.preventDefault();
+      return;
+    }
+    if (event.target instanceof HTMLSelectElement && event.code.startsWith('Arrow')) return;
+    const keys = {
+      KeyP: togglePause, KeyS: stepPass,
+      ArrowLeft: () => showSpans(spanShown() - 1), ArrowRight: () => showSpans(spanShown() + 1),
+      ArrowUp: () => showSpans(spanShown() - 1), ArrowDown: () => showSpans(spanShown() + 1),
+      Home: () => showSpans(0), End: () => showSpans(Infinity),
+      Digit1: () => setRate(1), Digit2: () => setRate(1 / 2), Digit0: () => setRate(1 / 10),
+    };
+    if (event.target !== program.box && (event.code === 'ArrowUp' || event.code === 'ArrowDown')) {
+      return;  // the panel scrolls as usual
+    }
+    const action = keys[event.code];
+    if (action) {
+      event.preventDefault();
+      if (!event.repeat || event.code.startsWith('Arrow')) action();
+    }
+  });
+
+  // ---- Drawing. Only the sections in view are drawn on a scheduled redraw; one that comes
+  // into view is drawn then. refresh(true) draws them all.
+  const draws = [
+    [memory.pagesSection, memory.drawPages], [memory.planesSection, memory.drawPlanes],
+    [palette.node, palette.draw], [registers.node, registers.draw], [time.node, time.draw],
+    [program.node, program.draw], [counts.node, counts.draw],
+  ];
+  const inView = new Set();
+  const sectionObserver = new IntersectionObserver(entries => {
+    for (const entry of entries) {
+      if (entry.isIntersecting) inView.add(entry.target); else inView.delete(entry.target);
+    }
+    redraw();
+  });
+  let observing = false;
+
+  function refresh(everything) {
+    view.pass = api.pass();
+    if (view.replay !== null && (!view.pass.complete || !paused())) endReplay();
+    const state = api.state();
+    view.graphics = state.graphics;
+    node.classList.toggle('insp-text-mode', !view.graphics);
+    view.colours = api.colours();
+    for (const [section, draw] of draws) {
+      if (everything || inView.has(section)) draw(state);
+    }
+    controls.draw();
+  }
+
+  // Redraws once for each change: at the next display frame, and while the demo runs at most
+  // every runningRedrawMs (the pages change 70 times a second; the eye follows far fewer
+  // redraws of a panel this size). Nothing is scheduled while nothing changes; settled()
+  // resolves once the draw scheduled last has been made.
+  const runningRedrawMs = 100;
+  let scheduled = false;
+  let lastRedraw = -Infinity;
+  let settledWaiters = [];
+  function drawn() {
+    const waiters = settledWaiters;
+    settledWaiters = [];
+    waiters.forEach(resolve => resolve());
+  }
+  function redraw() {
+    if (!view.open || scheduled) return;
+    scheduled = true;
+    const running = demo.state() === 'running' || demo.state() === 'fast';
+    const wait = running ? Math.max(0, lastRedraw + runningRedrawMs - performance.now()) : 0;
+    const go = () => requestAnimationFrame(now => {
+      scheduled = false;
+      lastRedraw = now;
+      try {
+        if (view.open) refresh(false);
+      } finally {
+        if (!scheduled) drawn();
+      }
+    });
+    if (wait > 0) setTimeout(go, wait); else go();
+  }
+  const settled = () => (scheduled ? new Promise(resolve => settledWaiters.push(resolve)) :
+    Promise.resolve());
+
+  // Opened, the machine records and the panel draws; closed, neither.
+  function setOpen(open) {
+    if (open === view.open) return;
+    view.open = open;
+    if (open) {
+      if (!observing) {
+        // The page has placed the panel by now: its sections can be watched coming into view.
+        observing = true;
+        for (const [section] of draws) sectionObserver.observe(section);
+      }
+      api.open();
+      view.replay = null;
+      api.endReplay();
+      redraw();
+    } else {
+      api.close();
+    }
+  }
+
+  new ResizeObserver(redraw).observe(node);
+  for (const type of ['frame', 'pause', 'start', 'end']) demo.addEventListener(type, redraw);
+
+  return {
+    node,
+    isOpen: () => view.open,
+    setOpen,
+    settled,
+    refresh() { if (view.open) refresh(true); },
+    pass: () => view.pass,
+    replayed: spanShown,
+    showSpans,
+    pageCanvas: memory.pageCanvas,
+    planeCanvas: memory.planeCanvas,
+    palette: () => palette.canvas,
+    registers: api.registers,
+    planesPage: memory.planesPage,
+    program: api.program,
+  };
+}
+
+// ---- What the panel offers to the page, tests and other scripts.
+let resolveReady;
+const ensure = () => {
+  if (panel === null) panel = createPanel(demo.module);
+  return panel;
+};
+export const inspector = {
+  // Resolves once the machine has started (and, for #pause=K, stands at that frame).
+  ready: new Promise(resolve => { resolveReady = resolve; }),
+  isOpen: () => panel !== null && panel.isOpen(),
+  // The page shows the panel (`panel`, placed where the page wants it) and then opens it, and
+  // closes it before hiding it.
+  setOpen(open) {
+    if (!open && panel === null) return;
+    ensure().setOpen(open);
+  },
+  // Resolves once the panel has drawn what it was asked to and no draw is scheduled (at once
+  // when idle).
+  settled: () => (panel ? panel.settled() : Promise.resolve()),
+  refresh() { if (panel) panel.refresh(); },
+  pass: () => (panel ? panel.pass() : null),
+  replayed: () => (panel ? panel.replayed() : 0),
+  showSpans: n => ensure().showSpans(n),
+  pageCanvas: i => ensure().pageCanvas(i),
+  planeCanvas: k => ensure().planeCanvas(k),
+  palette: () => ensure().palette(),
+  registers: () => ensure().registers(),
+  planesPage: () => ensure().planesPage(),
+  program: (from, count) => ensure().program(from, count),
+  // The panel's element: the page places it, and it takes the focus when the panel opens.
+  get panel() { return ensure().node; },
+};
+window.inspector = inspector;
+demo.started.then(() => {
+  if (panel) panel.refresh();
+  resolveReady();
+});

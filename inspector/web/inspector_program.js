@@ -1,0 +1,102 @@
+// The last pass as a program: a list that makes rows only for the lines in view, grouped by
+// span, the span replayed marked; choosing a line replays the pass to its span.
+import { el, section, setText } from './inspector_dom.js';
+import * as words from './inspector_words.js';
+
+const lineHeight = 18;  // px, as the style sheet sets it
+
+export function createProgram({ api, layout, view, actions }) {
+  const box = el('div', { id: 'insp-program', tabIndex: 0,
+    attrs: { role: 'list', 'aria-label': words.program.list } });
+  const inner = el('div', { className: 'insp-program-inner' });
+  box.append(inner);
+  const note = el('p', { className: 'insp-note' });
+  const node = section(words.program.title, words.program.about(layout), note, box);
+
+  let scrollToSpan = false;  // the next draw brings the replayed span into view
+  let total = 0;
+  let rows = new Map();      // line index -> row node in view
+  let madeFor = null;        // the pass (its end time) the rows were made for
+  let marked = -1;           // the group marked
+  const pool = [];           // rows out of view, to be refilled rather than made anew
+
+  function draw() {
+    const { pass, replay } = view;
+    const key = pass.complete ? `${pass.endTime}` : null;
+    if (key !== madeFor) {
+      madeFor = key;
+      rows.forEach(row => { row.hidden = true; pool.push(row); });
+      rows = new Map();
+      total = key === null ? 0 : pass.events;
+      inner.style.height = `${total * lineHeight}px`;
+      marked = -1;
+    }
+    setText(note, words.program.note(layout, pass));
+    const group = replay === null ? -1 : replay;
+    if (scrollToSpan && group >= 0 && pass.complete) {
+      scrollToSpan = false;
+      const s = group === 0 ? null : api.span(group);
+      const top = (s && s.begin !== undefined ? s.begin : 0) * lineHeight;
+      const bottom = (s && s.end !== undefined ? s.end : 1) * lineHeight;
+      if (top < box.scrollTop || bottom > box.scrollTop + box.clientHeight) {
+        box.scrollTop = Math.max(0, top - lineHeight * 2);
+      }
+    }
+    fill(group);
+  }
+
+  function rowElement() {
+    const row = pool.pop();
+    if (row) return row;
+    const made = el('div', { className: 'insp-line', attrs: { role: 'listitem' } },
+      el('span', { className: 'insp-gutter' }), el('code'), el('span', { className: 'insp-comment' }));
+    inner.append(made);
+    return made;
+  }
+  // The rows in view, and a few around.
+  function fill(group) {
+    const first = Math.max(0, Math.floor(box.scrollTop / lineHeight) - 10);
+    const count = Math.ceil((box.clientHeight || 300) / lineHeight) + 20;
+    const last = Math.min(total, first + count);
+    for (const [i, row] of rows) {
+      if (i < first || i >= last) {
+        row.hidden = true;
+        pool.push(row);
+        rows.delete(i);
+      }
+    }
+    let from = first;
+    while (from < last && rows.has(from)) ++from;
+    let to = last;
+    while (to > from && rows.has(to - 1)) --to;
+    if (from < to) {
+      api.program(from, to - from).lines.forEach((line, n) => {
+        const i = from + n;
+        if (rows.has(i)) return;
+        const row = rowElement();
+        const [gutter, code, comment] = row.children;
+        setText(gutter, line.span > 0 && line.span <= view.pass.spans ? String(line.span) : '');
+        setText(code, line.code);
+        setText(comment, words.program.comment(line.comment));
+        row.dataset.span = String(line.span);
+        row.dataset.line = String(i);
+        row.style.top = `${i * lineHeight}px`;
+        row.classList.toggle('insp-odd', line.span % 2 === 1);
+        row.hidden = false;
+        rows.set(i, row);
+      });
+    }
+    for (const row of rows.values()) {
+      row.classList.toggle('insp-current', Number(row.dataset.span) === group);
+    }
+    marked = group;
+  }
+  box.addEventListener('scroll', () => { if (view.open && view.pass) fill(marked); });
+  box.addEventListener('click', event => {
+    const row = event.target.closest('.insp-line');
+    if (!row || !view.pass) return;
+    actions.showSpans(Math.min(view.pass.spans, Number(row.dataset.span)));
+  });
+
+  return { node, box, draw, followSpan: () => { scrollToSpan = true; } };
+}
