@@ -1,5 +1,6 @@
 #include "inspector/solid.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -59,12 +60,6 @@ void draw_faces(void* context)
     }
     (*job.starts)[solid_faces] = static_cast<uint32_t>(job.recorder->events.size());
     draw_page = page;
-}
-
-bool is_store(model::Event::Kind kind)
-{
-    return kind == model::Event::store8 || kind == model::Event::store16 ||
-           kind == model::Event::fill8 || kind == model::Event::fill16;
 }
 
 // The same operation: the Map Mask an event began with counts only for a store (a Map Mask write
@@ -255,6 +250,40 @@ PixelOwner owner(const SolidPass& solid, int x, int y)
     const size_t i = static_cast<size_t>(y) * model::screen_width + static_cast<size_t>(x);
     const int face = solid.face_of[i] - 1;
     return {face, face >= 0 ? 0 : solid.band_of[i]};
+}
+
+PixelOwner owner_after(const SolidPass& solid, const Pass& pass, uint32_t spans, int x, int y)
+{
+    if (!solid.worked_out || x < 0 || y < 0 || x >= model::screen_width ||
+        y >= model::screen_height || solid.spans.size() != pass.spans.size()) {
+        return {-1, 0};
+    }
+    const auto target = static_cast<uint16_t>(solid.page + y * row_bytes + x / model::plane_count);
+    const unsigned plane = 1u << (x % model::plane_count);
+    // Back from the end of span `spans` to the last store that reached the pixel.
+    for (uint32_t j = std::min<uint32_t>(spans, static_cast<uint32_t>(pass.spans.size())); j > 0;
+         --j) {
+        const Span& span = pass.spans[j - 1];
+        for (uint32_t i = span.end; i > span.begin; --i) {
+            const model::Event& e = pass.events[i - 1];
+            const auto from = static_cast<uint16_t>(target - e.port_or_offset);
+            if (!is_store(e.kind) || from >= store_bytes(e)) {
+                continue;
+            }
+            const model::StoreReach reach = model::store_reach(e.store_mode, e.map_mask, target);
+            if (reach.position != target || (reach.planes & plane) == 0) {
+                continue;
+            }
+            const int face = solid.spans[j - 1].face;
+            if (face >= 0) {
+                return {face, 0};
+            }
+            const size_t pixel =
+                static_cast<size_t>(y) * model::screen_width + static_cast<size_t>(x);
+            return {-1, solid.in_trace && i - 1 < solid.faces_begin ? solid.band_of[pixel] : 0};
+        }
+    }
+    return {-1, 0};
 }
 
 }  // namespace inspector

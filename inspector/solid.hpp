@@ -94,4 +94,9 @@ SolidPass work_out_solid(const Pass& pass);
 
 PixelOwner owner(const SolidPass& solid, int x, int y);
 
+// What had stored pixel (x, y) of the pass's page after its first `spans` spans (all of them:
+// what owner() says of the finished page): the face or background band of the last store that
+// reached it by then, or neither when none of those spans stored it.
+PixelOwner owner_after(const SolidPass& solid, const Pass& pass, uint32_t spans, int x, int y);
+
 }  // namespace inspector

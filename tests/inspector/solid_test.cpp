@@ -290,6 +290,38 @@ TEST(InspectorSolid, SpansAndPixelsFollowThePage)
     }
 }
 
+// Part of the way through the pass a pixel belongs to what had stored it by then: nothing at its
+// start, its band once the background is filled, a face only from that face's spans on, and at
+// the end what the finished page says.
+TEST(InspectorSolid, PixelsPartOfTheWayThroughThePass)
+{
+    const Looked l = look_at_pass(23);
+    const inspector::SolidPass& s = l.solid;
+    ASSERT_TRUE(s.in_trace);
+    const auto all = static_cast<uint32_t>(l.pass.spans.size());
+    for (int y = 0; y < model::screen_height; y += 3) {
+        for (int x = 0; x < model::screen_width; x += 2) {
+            const inspector::PixelOwner end = inspector::owner(s, x, y);
+            const inspector::PixelOwner at_end = inspector::owner_after(s, l.pass, all, x, y);
+            ASSERT_EQ(at_end.face, end.face) << x << "," << y;
+            ASSERT_EQ(at_end.band, end.band) << x << "," << y;
+            const inspector::PixelOwner start = inspector::owner_after(s, l.pass, 0, x, y);
+            ASSERT_TRUE(start.face == -1 && start.band == 0) << x << "," << y;
+            const inspector::PixelOwner banded = inspector::owner_after(s, l.pass, 1, x, y);
+            ASSERT_TRUE(banded.face == -1 && banded.band == y / 4 + 1) << x << "," << y;
+            if (end.face < 0) {
+                continue;
+            }
+            const inspector::SolidFace& f = s.faces[end.face];
+            EXPECT_NE(inspector::owner_after(s, l.pass, f.first_span, x, y).face, end.face)
+                << x << "," << y;
+            EXPECT_EQ(inspector::owner_after(s, l.pass, f.first_span + f.span_count, x, y).face,
+                      end.face)
+                << x << "," << y;
+        }
+    }
+}
+
 // Working a pass out leaves the machine as it was; nothing is worked out before a pass, or after
 // the end, when the machine is in text mode.
 TEST(InspectorSolid, LeavesTheMachineAndSaysWhenThereIsNoPass)
