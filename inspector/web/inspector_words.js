@@ -184,7 +184,8 @@ export const solid = {
       return 'No pass recorded yet (recording begins at the first frame after the panel ' +
         'opened): step a pass to see the solid it drew.';
     }
-    return 'The last pass drew nothing into a page.';
+    return 'Nothing drawn yet: the last pass stored nothing into a page. Step a pass to see ' +
+      'the solid it draws.';
   },
   note: (layout, s) => `Pass ${number(s.pass)}, drawn into ${pageName(layout, s.page)}: ` +
     `angles x ${s.angles[0]}°, y ${s.angles[1]}°, z ${s.angles[2]}° (each pass adds ` +
@@ -242,9 +243,9 @@ export const solid = {
   replayed: (span, spans) => `Replay, span ${number(span.number)} of ${number(spans)}: ` +
     spanFace(span) + '.',
   whys: [
-    ['Why 16.16?', 'A sine or cosine is a fraction, and the 386 has no floating point in ' +
-      'this program: stored times 65536, a product of a coordinate and an entry is shifted ' +
-      'right by 16 to leave whole pixels, in one 32-bit register.'],
+    ['Why 16.16?', 'A sine or cosine is a fraction, and the program uses no floating point (a ' +
+      '386 has none without its coprocessor): stored times 65536, an entry times a coordinate ' +
+      'fits a 32-bit register, and a shift right by 16 leaves whole pixels.'],
     ['Why is y multiplied by 0D555h?', 'The 320x200 mode\'s pixels are taller than wide (the ' +
       'picture is shown at 4:3), so a round solid needs 5/6 as many rows as columns: 0D555h ' +
       'is 5/6 in 16.16.'],
