@@ -24,10 +24,11 @@ export function createSolid({ layout, view, actions }) {
   // The rotations and the aspect.
   const angleBody = el('tbody');
   const aspect = el('p', { id: 'insp-solid-aspect', className: 'insp-note' });
-  const angles = el('table', { className: 'insp-table', id: 'insp-solid-angles' },
-    el('caption', { textContent: words.solid.anglesCaption }),
-    el('thead', {}, el('tr', {}, ...words.solid.angleColumns.map(t =>
-      el('th', { textContent: t, attrs: { scope: 'col' } })))), angleBody);
+  const angles = el('div', { className: 'insp-scroll' },
+    el('table', { className: 'insp-table', id: 'insp-solid-angles' },
+      el('caption', { textContent: words.solid.anglesCaption }),
+      el('thead', {}, el('tr', {}, ...words.solid.angleColumns.map(t =>
+        el('th', { textContent: t, attrs: { scope: 'col' } })))), angleBody));
 
   // The picture: a crop of the page around the solid, and the faces' outlines over it.
   const canvas = pictureCanvas(1, 1, words.solid.pictureLabel);
