@@ -233,12 +233,13 @@ const inspector::SolidPass& solid()
     return kept;
 }
 
-void point(Json& j, Point3 p)
+// A point or a vector as [x, y, z], under `name` unless that is null.
+template <typename Xyz>
+void triple(Json& j, const char* name, const Xyz& v)
 {
-    j.open('[').integer(p.x).integer(p.y).integer(p.z).close(']');
-}
-void vector(Json& j, Vector3 v)
-{
+    if (name != nullptr) {
+        j.key(name);
+    }
     j.open('[').integer(v.x).integer(v.y).integer(v.z).close(']');
 }
 // A signed 32-bit 16.16 value as stored: its two's-complement bits in hexadecimal.
@@ -576,16 +577,13 @@ EMSCRIPTEN_KEEPALIVE const char* inspector_solid()
     j.key("page").integer(inspector::page_of(s.page));
     j.key("drawn").number(s.drawn);
     j.key("inTrace").boolean(s.in_trace);
-    j.key("model").open('[');
-    for (const Point3 v : s.model) {
-        web_inspector::point(j, v);
+    for (const auto& [name, points] : {std::pair{"model", s.model}, std::pair{"view", s.view}}) {
+        j.key(name).open('[');
+        for (int k = 0; k < inspector::solid_vertices; ++k) {
+            web_inspector::triple(j, nullptr, points[k]);
+        }
+        j.close(']');
     }
-    j.close(']');
-    j.key("view").open('[');
-    for (const Point3 v : s.view) {
-        web_inspector::point(j, v);
-    }
-    j.close(']');
     j.key("faces").open('[');
     for (const inspector::SolidFace& f : s.faces) {
         j.open('{');
@@ -595,22 +593,15 @@ EMSCRIPTEN_KEEPALIVE const char* inspector_solid()
             .integer(f.corners[1])
             .integer(f.corners[2]);
         j.close(']');
-        j.key("a");
-        web_inspector::point(j, f.face.a);
-        j.key("b");
-        web_inspector::point(j, f.face.b);
-        j.key("c");
-        web_inspector::point(j, f.face.c);
-        j.key("e1");
-        web_inspector::vector(j, f.steps.e1);
-        j.key("e2");
-        web_inspector::vector(j, f.steps.e2);
-        j.key("cross");
-        web_inspector::vector(j, f.steps.cross);
+        web_inspector::triple(j, "a", f.face.a);
+        web_inspector::triple(j, "b", f.face.b);
+        web_inspector::triple(j, "c", f.face.c);
+        web_inspector::triple(j, "e1", f.steps.e1);
+        web_inspector::triple(j, "e2", f.steps.e2);
+        web_inspector::triple(j, "cross", f.steps.cross);
         j.key("squares").number(f.steps.squares);
         j.key("length").integer(f.steps.length);
-        j.key("normal");
-        web_inspector::vector(j, f.face.n);
+        web_inspector::triple(j, "normal", f.face.n);
         j.key("shade").integer(f.face.shade);
         j.key("drawn").boolean(f.drawn);
         j.key("colour").integer(f.colour);

@@ -17,6 +17,15 @@ const svg = (tag, attrs = {}) => {
 export const facePoints = f =>
   [0, 2, 4].map(i => `${f.screen[i] + 0.5},${f.screen[i + 1] + 0.5}`).join(' ');
 
+// A table with its caption and column heads, scrolling across on its own where it is wide.
+function table(id, caption, columns, body) {
+  return el('div', { className: 'insp-scroll' },
+    el('table', { className: 'insp-table', id },
+      el('caption', { textContent: caption }),
+      el('thead', {}, el('tr', {}, ...columns.map(t =>
+        el('th', { textContent: t, attrs: { scope: 'col' } })))), body));
+}
+
 export function createSolid({ layout, view, actions }) {
   const note = el('p', { id: 'insp-solid-note', className: 'insp-note' });
   const replayNote = el('p', { id: 'insp-solid-replay', className: 'insp-note' });
@@ -24,16 +33,13 @@ export function createSolid({ layout, view, actions }) {
   // The rotations and the aspect.
   const angleBody = el('tbody');
   const aspect = el('p', { id: 'insp-solid-aspect', className: 'insp-note' });
-  const angles = el('div', { className: 'insp-scroll' },
-    el('table', { className: 'insp-table', id: 'insp-solid-angles' },
-      el('caption', { textContent: words.solid.anglesCaption }),
-      el('thead', {}, el('tr', {}, ...words.solid.angleColumns.map(t =>
-        el('th', { textContent: t, attrs: { scope: 'col' } })))), angleBody));
+  const angles = table('insp-solid-angles', words.solid.anglesCaption, words.solid.angleColumns,
+    angleBody);
 
   // The picture: a crop of the page around the solid, and the faces' outlines over it.
   const canvas = pictureCanvas(1, 1, words.solid.pictureLabel);
   canvas.id = 'insp-solid-picture';
-  const overlay = svg('svg', { class: 'insp-solid-faces', preserveAspectRatio: 'none',
+  const overlay = svg('svg', { class: 'insp-solid-outlines', preserveAspectRatio: 'none',
     'aria-hidden': 'true' });
   const outlines = svg('g');
   const labels = svg('g');
@@ -46,17 +52,11 @@ export function createSolid({ layout, view, actions }) {
   const worked = el('p', { id: 'insp-solid-face', className: 'insp-worked',
     attrs: { 'aria-live': 'polite' } });
   const vertexBody = el('tbody');
-  const vertices = el('div', { className: 'insp-scroll' },
-    el('table', { className: 'insp-table', id: 'insp-solid-vertices' },
-      el('caption', { textContent: words.solid.vertexCaption }),
-      el('thead', {}, el('tr', {}, ...words.solid.vertexColumns.map(t =>
-        el('th', { textContent: t, attrs: { scope: 'col' } })))), vertexBody));
+  const vertices = table('insp-solid-vertices', words.solid.vertexCaption,
+    words.solid.vertexColumns, vertexBody);
   const faceBody = el('tbody');
-  const faces = el('div', { className: 'insp-scroll' },
-    el('table', { className: 'insp-table', id: 'insp-solid-faces' },
-      el('caption', { textContent: words.solid.faceCaption }),
-      el('thead', {}, el('tr', {}, ...words.solid.faceColumns.map(t =>
-        el('th', { textContent: t, attrs: { scope: 'col' } })))), faceBody));
+  const faces = table('insp-solid-faces', words.solid.faceCaption, words.solid.faceColumns,
+    faceBody);
   const body = el('div', { className: 'insp-solid-body' }, angles, aspect,
     el('div', { className: 'insp-solid-top' }, picture, worked), vertices, faces);
   const node = section(words.solid.title, words.solid.about, note, replayNote, body,
@@ -100,21 +100,24 @@ export function createSolid({ layout, view, actions }) {
     }
     canvas.getContext('2d').putImageData(image, 0, 0);
 
-    outlines.replaceChildren();
-    labels.replaceChildren();
-    // The faces turned away first, so the drawn ones' numbers stay on top.
-    const order = [...s.faces.keys()].sort((a, b) => s.faces[a].drawn - s.faces[b].drawn);
-    for (const k of order) {
-      const f = s.faces[k];
-      outlines.append(svg('polygon', { points: facePoints(f),
-        class: f.drawn ? 'insp-face-drawn' : 'insp-face-away' }));
-      const cx = (f.screen[0] + f.screen[2] + f.screen[4]) / 3 + 0.5;
-      const cy = (f.screen[1] + f.screen[3] + f.screen[5]) / 3 + 0.5;
-      const label = svg('text', { x: cx, y: cy, class: f.drawn ? 'insp-face-number' :
-        'insp-face-number insp-away' });
-      label.textContent = String(k);
-      labels.append(label);
+    // The outlines and numbers are made once and then only moved: the faces turned away
+    // first, so that the drawn ones' numbers stay on top.
+    while (outlines.childElementCount < s.faces.length) {
+      outlines.append(svg('polygon'));
+      labels.append(svg('text'));
     }
+    const order = [...s.faces.keys()].sort((a, b) => s.faces[a].drawn - s.faces[b].drawn);
+    order.forEach((k, n) => {
+      const f = s.faces[k];
+      const outline = outlines.children[n];
+      outline.setAttribute('points', facePoints(f));
+      outline.setAttribute('class', f.drawn ? 'insp-face-drawn' : 'insp-face-away');
+      const label = labels.children[n];
+      label.setAttribute('x', (f.screen[0] + f.screen[2] + f.screen[4]) / 3 + 0.5);
+      label.setAttribute('y', (f.screen[1] + f.screen[3] + f.screen[5]) / 3 + 0.5);
+      label.setAttribute('class', f.drawn ? 'insp-face-number' : 'insp-face-number insp-away');
+      if (label.textContent !== String(k)) label.textContent = String(k);
+    });
   }
 
   function drawMark(s) {
