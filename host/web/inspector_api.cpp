@@ -621,24 +621,25 @@ EMSCRIPTEN_KEEPALIVE const char* inspector_solid()
 }
 
 // The page the last pass drew as 64,000 bytes: for each pixel the number of the face that drew
-// it, plus 1, or 0. Null when the solid is not worked out.
+// it, plus 1, or 0. Null unless the solid is worked out and its stores are in the pass.
 EMSCRIPTEN_KEEPALIVE const uint8_t* inspector_solid_faces()
 {
     const inspector::SolidPass& s = web_inspector::solid();
-    return s.worked_out ? s.face_of.data() : nullptr;
+    return s.worked_out && s.in_trace ? s.face_of.data() : nullptr;
 }
 
 // What stored pixel (x, y) of page `page`: {"page": the page the last pass drew, "face" and
 // "band" as inspector::owner_after says, after the spans replayed while `replayed`}; only
-// "page" when the pixel is on the other page or the solid is not worked out.
+// "page" when the pixel is on the other page, and -1 there when the pass holds no solid.
 EMSCRIPTEN_KEEPALIVE const char* inspector_owner(int page, int x, int y, int replayed)
 {
     const inspector::SolidPass& s = web_inspector::solid();
     const inspector::Pass& p = the_inspector.last_pass();
     Json j;
     j.open('{');
-    j.key("page").integer(s.worked_out ? inspector::page_of(s.page) : -1);
-    if (s.worked_out && page == inspector::page_of(s.page)) {
+    const bool known = s.worked_out && s.in_trace;
+    j.key("page").integer(known ? inspector::page_of(s.page) : -1);
+    if (known && page == inspector::page_of(s.page)) {
         const bool replaying = replayed != 0 && the_inspector.replaying();
         const auto spans =
             replaying ? the_inspector.replayed_spans() : static_cast<uint32_t>(p.spans.size());

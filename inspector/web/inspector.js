@@ -75,7 +75,7 @@ function createPanel(module) {
     }
     return solidPass;
   }
-  const solidFaces = () => (solid().workedOut ? api.solidFaces() : null);
+  const solidFaces = () => api.solidFaces();
   // Marks face k (-1: none) in the solid's picture and table, both pages and the program list.
   function markFace(k) {
     if (k === view.face) return;

@@ -189,7 +189,7 @@ export function createMemory({ api, demo, layout, view, actions }) {
 
   function showFace() {
     const s = actions.solid();
-    const on = s.workedOut && view.face >= 0;
+    const on = s.workedOut && s.inTrace && view.face >= 0;
     for (const mark of faceMarks) {
       mark.style.display = on ? '' : 'none';
       if (on) mark.firstChild.setAttribute('points', facePoints(s.faces[view.face]));

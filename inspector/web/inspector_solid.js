@@ -123,7 +123,7 @@ export function createSolid({ layout, view, actions }) {
   function drawMark(s) {
     const k = view.face;
     markedFace = k;
-    const on = s && s.workedOut && k >= 0 && k < s.faces.length;
+    const on = s && s.workedOut && s.inTrace && k >= 0 && k < s.faces.length;
     marked.setAttribute('visibility', on ? 'visible' : 'hidden');
     if (on) marked.setAttribute('points', facePoints(s.faces[k]));
     for (const row of faceBody.rows) {
@@ -139,13 +139,15 @@ export function createSolid({ layout, view, actions }) {
       { ...view.span, number: view.replay } : null;
     setText(replayNote, span ? words.solid.replayed(span, view.pass.spans) : '');
     replayNote.hidden = span === null;
-    const key = s.workedOut ? `${s.pass}/${view.pass.endTime}/${view.colours.join()}` :
+    // Shown only for a pass whose recording holds the solid's stores.
+    const shown = s.workedOut && s.inTrace;
+    const key = shown ? `${s.pass}/${view.pass.endTime}/${view.colours.join()}` :
       `none/${s.graphics}/${s.complete}`;
     if (key !== drawnKey) {
       drawnKey = key;
-      body.hidden = !s.workedOut;
-      setText(note, s.workedOut ? words.solid.note(layout, s) : words.solid.none(s));
-      if (s.workedOut) {
+      body.hidden = !shown;
+      setText(note, shown ? words.solid.note(layout, s) : words.solid.none(s));
+      if (shown) {
         // Listed in the order they turn each vertex: about z, then y, then x.
         fillTable(angleBody, [2, 1, 0].map((axis, i) => {
           const t = s.trig[axis];

@@ -184,15 +184,14 @@ export const solid = {
       return 'No pass recorded yet (recording begins at the first frame after the panel ' +
         'opened): step a pass to see the solid it drew.';
     }
-    return 'Nothing drawn yet: the last pass stored nothing into a page. Step a pass to see ' +
-      'the solid it draws.';
+    return 'The last pass did not draw the solid (it stored nothing, or nothing of a frame of ' +
+      'the demo\'s): step a pass to see the solid it draws.';
   },
   note: (layout, s) => `Pass ${number(s.pass)}, drawn into ${pageName(layout, s.page)}: ` +
     `angles x ${s.angles[0]}°, y ${s.angles[1]}°, z ${s.angles[2]}° (each pass adds ` +
     `${s.steps[0]}°, ${s.steps[1]}° and ${s.steps[2]}°, wrapped into 0 to 359); ` +
     `${s.drawn} of the ${s.faces.length} faces face the viewer and are drawn, around the ` +
-    `centre (${s.centre.join(', ')}).` +
-    (s.inTrace ? '' : ' Their stores were not found in the pass\'s recording.'),
+    `centre (${s.centre.join(', ')}).`,
   anglesCaption: 'The rotations, in the order they turn each vertex',
   angleColumns: ['about', 'angle', 'sine entry (16.16)', 'cosine entry (16.16)'],
   axes: ['z', 'y', 'x'],

@@ -750,7 +750,9 @@ export default function inspectorCases({ page, open, check, captures }) {
     async 'inspector: the solid at frame 0, replayed face by face, pointed at, and after the end'() {
       await openAt(0);
       await page.evaluate(() => window.inspector.refresh());
-      check(/^Nothing drawn yet/.test(await page.textContent('#insp-solid-note')) &&
+      // The pass before frame 0 drew no frame of the demo (recorded from the mode set, when
+      // the panel opened before it, or from the first show).
+      check(/^The last pass did not draw the solid/.test(await page.textContent('#insp-solid-note')) &&
         await page.isHidden('#insp-solid .insp-solid-body'),
       `frame 0: '${await page.textContent('#insp-solid-note')}'`);
       await page.click('text=Step pass');
