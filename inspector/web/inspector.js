@@ -106,8 +106,9 @@ function createPanel(module) {
     const to = direction > 0 ? stops.find(n => n > now) : stops.filter(n => n < now).pop();
     showSpans(to !== undefined ? to : (direction > 0 ? Infinity : 0));
   }
+  const running = () => demo.state() === 'running' || demo.state() === 'fast';
   const actions = { redraw, togglePause, stepPass, setRate, showSpans, spanShown, stepFace,
-    solid, solidFaces, markFace };
+    solid, solidFaces, markFace, running };
 
   // ---- The sections, in the panel's order.
   const parts = { api, demo, layout, view, actions };
@@ -205,8 +206,7 @@ function createPanel(module) {
   function redraw() {
     if (!view.open || scheduled) return;
     scheduled = true;
-    const running = demo.state() === 'running' || demo.state() === 'fast';
-    const wait = running ? Math.max(0, lastRedraw + runningRedrawMs - performance.now()) : 0;
+    const wait = running() ? Math.max(0, lastRedraw + runningRedrawMs - performance.now()) : 0;
     const go = () => requestAnimationFrame(now => {
       scheduled = false;
       lastRedraw = now;

@@ -133,7 +133,15 @@ export function createSolid({ layout, view, actions }) {
     setText(worked, face ? words.solid.worked(face, s.band) : words.solid.pick);
   }
 
+  // While the demo runs the pass changes 70 times a second: the section follows at most
+  // every runningDrawMs (the eye reads nothing faster), so that the solid is worked out and its
+  // tables laid out that much less often. Paused, it draws every change.
+  const runningDrawMs = 500;
+  let lastDraw = -Infinity;
   function draw() {
+    const now = performance.now();
+    if (actions.running() && drawnKey !== null && now - lastDraw < runningDrawMs) return;
+    lastDraw = now;
     const s = actions.solid();
     const span = view.span && view.span.face !== undefined && view.replay !== null ?
       { ...view.span, number: view.replay } : null;
