@@ -143,6 +143,12 @@ SolidPass work_out_solid(const Pass& pass)
     turn_solid(solid, s.angles.x, s.angles.y, s.angles.z);
     std::memcpy(s.model, solid.model, sizeof s.model);
     std::memcpy(s.view, solid.view, sizeof s.view);
+    // The steps of view_vertex one by one, for the table; the view positions above are its own.
+    for (int k = 0; k < solid_vertices; ++k) {
+        s.turned[0][k] = rotate_z(s.model[k], s.angles.z);
+        s.turned[1][k] = rotate_y(s.turned[0][k], s.angles.y);
+        s.turned[2][k] = rotate_x(s.turned[1][k], s.angles.x);
+    }
     for (int k = 0; k < solid_faces; ++k) {
         SolidFace& f = s.faces[k];
         f.face = solid.faces[k];

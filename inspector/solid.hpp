@@ -75,6 +75,8 @@ struct SolidPass {
     int16_t centre_y = 0;
     uint16_t page = 0;  // the page's offset
     Point3 model[solid_vertices]{};
+    // Each vertex after the turn about z, then about y, then about x, before the aspect.
+    Point3 turned[3][solid_vertices]{};
     Point3 view[solid_vertices]{};
     SolidFace faces[solid_faces]{};
     uint32_t drawn = 0;  // faces drawn

@@ -577,7 +577,12 @@ EMSCRIPTEN_KEEPALIVE const char* inspector_solid()
     j.key("page").integer(inspector::page_of(s.page));
     j.key("drawn").number(s.drawn);
     j.key("inTrace").boolean(s.in_trace);
-    for (const auto& [name, points] : {std::pair{"model", s.model}, std::pair{"view", s.view}}) {
+    const std::pair<const char*, const Point3*> vertex_lists[] = {{"model", s.model},
+                                                                  {"afterZ", s.turned[0]},
+                                                                  {"afterY", s.turned[1]},
+                                                                  {"afterX", s.turned[2]},
+                                                                  {"view", s.view}};
+    for (const auto& [name, points] : vertex_lists) {
         j.key(name).open('[');
         for (int k = 0; k < inspector::solid_vertices; ++k) {
             web_inspector::triple(j, nullptr, points[k]);

@@ -164,8 +164,8 @@ export function createSolid({ layout, view, actions }) {
             words.solid.entry({ hex: t.cosineHex, value: t.cosine })];
         }));
         setText(aspect, words.solid.aspect(s));
-        fillTable(vertexBody, s.model.map((m, k) => [String(k), m.join(', '),
-          s.view[k].join(', ')]));
+        fillTable(vertexBody, s.model.map((m, k) => [String(k),
+          ...[m, s.afterZ[k], s.afterY[k], s.afterX[k], s.view[k]].map(p => p.join(', '))]));
         fillTable(faceBody, s.faces.map((f, k) => words.solid.faceRow({ ...f, index: k })));
         Array.from(faceBody.rows).forEach((row, k) => {
           row.dataset.face = String(k);

@@ -202,9 +202,10 @@ export const solid = {
     'away as dashed outlines, each with its number',
   pictureCaption: 'Drawn faces in the colours their spans stored; dashed: the faces turned away, ' +
     'behind.',
-  vertexCaption: 'The twelve vertices: model position, and view position after the turns and ' +
-    'the aspect (x right, y down, z toward the viewer; 16-bit)',
-  vertexColumns: ['vertex', 'model x, y, z', 'view x, y, z'],
+  vertexCaption: 'The twelve vertices, 16-bit: the model position, turned about z, then y, ' +
+    'then x, and the view position, whose y the aspect scales (x right, y down, z toward the ' +
+    'viewer)',
+  vertexColumns: ['vertex', 'model x, y, z', 'about z', 'then y', 'then x', 'view: y × 5/6'],
   faceCaption: 'The twenty faces: e1 = b − a, e2 = c − a, the normal e1 × e2, its length by ' +
     'isqrt32, and the unit normal in 16.16',
   faceColumns: ['face', 'corners a, b, c', 'e1', 'e2', 'e1 × e2', 'squares', 'length',

@@ -180,6 +180,17 @@ TEST(InspectorSolid, PassesAgainstAnIndependentComputation)
         for (int k = 0; k < 12; ++k) {
             const P m{s.model[k].x, s.model[k].y, s.model[k].z};
             const P v = view_of(m, ax, ay, az);
+            // And step by step: about z, then y, then x; then only y changes, by the aspect.
+            const P about_z = turn(m, az, 0, 1);
+            const P about_y = turn(about_z, ay, 0, 2);
+            const P after[3] = {about_z, about_y, turn(about_y, ax, 1, 2)};
+            for (int step = 0; step < 3; ++step) {
+                const Point3 t = s.turned[step][k];
+                EXPECT_TRUE(t.x == after[step].x && t.y == after[step].y && t.z == after[step].z)
+                    << pass << " vertex " << k << " step " << step;
+            }
+            EXPECT_TRUE(s.turned[2][k].x == s.view[k].x && s.turned[2][k].z == s.view[k].z)
+                << pass << " vertex " << k;
             EXPECT_EQ(s.view[k].x, v.x) << pass << " vertex " << k;
             EXPECT_EQ(s.view[k].y, v.y) << pass << " vertex " << k;
             EXPECT_EQ(s.view[k].z, v.z) << pass << " vertex " << k;

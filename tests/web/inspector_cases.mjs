@@ -733,7 +733,8 @@ export default function inspectorCases({ page, open, check, captures }) {
       await page.evaluate(() => { window.inspector.markFace(2); window.inspector.refresh(); });
       const vertex1 = await page.$$eval('#insp-solid-vertices tbody tr', trs =>
         Array.from(trs[1].cells).map(td => td.textContent));
-      check(vertex1.join(' | ') === '1 | -25, -77, 40 | -25, -65, 40', `vertex 1: ${vertex1}`);
+      check(vertex1.join(' | ') === '1 | -25, -77, 40 | -25, -77, 40 | -25, -77, 40 | ' +
+        '-25, -77, 40 | -25, -65, 40', `vertex 1: ${vertex1}`);
       const worked = await page.textContent('#insp-solid-face');
       for (const part of ['vertices 3, 10, 2', 'e1 × e2 = (3160, 0, 5056)', 'sum to 35,548,736',
         'isqrt32 of that is 5,962', '(34735, 0, 55576)', '= 54; colour 0 × 64 + 54 = 54']) {
