@@ -1,7 +1,7 @@
 // The driver: set-up, the frame loop, exit.
 #include "demo/demo.hpp"
 
-#include "demo/angle.hpp"
+#include "demo/animation.hpp"
 #include "geom/fixed.hpp"
 #include "geom/pipeline.hpp"
 #include "geom/solid.hpp"
@@ -24,9 +24,6 @@ int16_t bounce(int16_t pos, int16_t vel, uint16_t extent, uint16_t size)
     return vel;
 }
 
-// The solid's size in model units; it also sets the bounce limits.
-constexpr uint16_t solid_size = 80;
-
 }  // namespace
 
 void print_banner()
@@ -41,39 +38,33 @@ int demo_main()
     set_unchained_mode();
     init_palette();
     Solid solid;
-    build_solid(solid, static_cast<int16_t>(solid_size));
+    build_solid(solid, static_cast<int16_t>(animation::solid_size));
 
-    int16_t pos_x = 160;
-    int16_t pos_y = 100;
-    int16_t vel_x = 0;
-    int16_t vel_y = 0;
+    int16_t pos_x = animation::start_x;
+    int16_t pos_y = animation::start_y;
+    int16_t vel_x = animation::start_velocity;
+    int16_t vel_y = animation::start_velocity;
     int16_t ang_x = 0;
     int16_t ang_y = 0;
     int16_t ang_z = 0;
-    const int16_t spin_x = 2;
-    const int16_t spin_y = 1;
-    const int16_t spin_z = 2;
-    const uint16_t size = solid_size;
-    const int16_t band = 0;
+    const uint16_t size = animation::solid_size;
+    const int16_t band = animation::band;
 
     do {
         show_page(other_page(draw_page));
         wait_retrace();
-        fill_background(draw_page, 128);
+        fill_background(draw_page, animation::background_base);
         render_solid(solid, ang_x, ang_y, ang_z, pos_x, pos_y, band);
 
         pos_x = add16(pos_x, vel_x);
         pos_y = add16(pos_y, vel_y);
-        ang_x = add16(ang_x, spin_x);
-        ang_y = add16(ang_y, spin_y);
-        ang_z = add16(ang_z, spin_z);
 
         vel_x = bounce(pos_x, vel_x, 320, size);
         vel_y = bounce(pos_y, vel_y, 200, size);
 
-        ang_x = wrap_angle(ang_x);
-        ang_y = wrap_angle(ang_y);
-        ang_z = wrap_angle(ang_z);
+        ang_x = animation::next_angle(ang_x, animation::spin_x);
+        ang_y = animation::next_angle(ang_y, animation::spin_y);
+        ang_z = animation::next_angle(ang_z, animation::spin_z);
 
         draw_page = other_page(draw_page);
     } while (!key_waiting());

@@ -9,21 +9,15 @@
 
 namespace {
 
-// 5/6 in 16.16, fraction dropped: the pixels of the 320x200 mode are taller than wide.
-constexpr int32_t aspect_scale = 0xD555;
-
 inline int32_t diff(int16_t to, int16_t from)
 {
     return sub16(to, from);
 }
 
-// One face from three view vertices: corners, unit normal of (b - a) x (c - a), shade.
-Face make_face(Point3 a, Point3 b, Point3 c)
+}  // namespace
+
+FaceSteps face_steps(Point3 a, Point3 b, Point3 c)
 {
-    Face f;
-    f.a = a;
-    f.b = b;
-    f.c = c;
     const Vector3 e1(diff(b.x, a.x), diff(b.y, a.y), diff(b.z, a.z));
     const Vector3 e2(diff(c.x, a.x), diff(c.y, a.y), diff(c.z, a.z));
     const int32_t nx = sub32(mul32(e1.y, e2.z), mul32(e1.z, e2.y));
@@ -31,13 +25,24 @@ Face make_face(Point3 a, Point3 b, Point3 c)
     const int32_t nz = sub32(mul32(e1.x, e2.y), mul32(e1.y, e2.x));
     const uint32_t squares =
         static_cast<uint32_t>(add32(add32(mul32(nx, nx), mul32(ny, ny)), mul32(nz, nz)));
-    const int32_t length = static_cast<int32_t>(isqrt32(squares));
-    if (length == 0) {
+    return {e1, e2, Vector3(nx, ny, nz), squares, static_cast<int32_t>(isqrt32(squares))};
+}
+
+namespace {
+
+Face make_face(Point3 a, Point3 b, Point3 c)
+{
+    Face f;
+    f.a = a;
+    f.b = b;
+    f.c = c;
+    const FaceSteps s = face_steps(a, b, c);
+    if (s.length == 0) {
         // Collinear corners: no direction to normalise. Edge-on, so never drawn.
         f.n = Vector3(0, 0, 0);
     } else {
-        f.n = Vector3(div32(shl32(nx, 16), length), div32(shl32(ny, 16), length),
-                      div32(shl32(nz, 16), length));
+        f.n = Vector3(div32(shl32(s.cross.x, 16), s.length), div32(shl32(s.cross.y, 16), s.length),
+                      div32(shl32(s.cross.z, 16), s.length));
     }
     // floor((nz - 1) / 1024): 0 to 63 for 0 < nz <= 65536, negative otherwise.
     f.shade = wrap16(sar32(sub32(shl32(f.n.z, 6), 1), 16));
@@ -46,15 +51,17 @@ Face make_face(Point3 a, Point3 b, Point3 c)
 
 }  // namespace
 
-// Flattened: the face, triangle and span code under it inlines into one routine (where the whole
-// program is optimised at once, as DEMO.COM is).
-[[gnu::flatten]] void render_solid(Solid& solid, int16_t ang_x, int16_t ang_y, int16_t ang_z,
-                                   int16_t pos_x, int16_t pos_y, int16_t band)
+Point3 view_vertex(Point3 p, int16_t ang_x, int16_t ang_y, int16_t ang_z)
+{
+    Point3 v = rotate_x(rotate_y(rotate_z(p, ang_z), ang_y), ang_x);
+    v.y = wrap16(sar32(mul32(v.y, aspect_scale), 16));
+    return v;
+}
+
+void turn_solid(Solid& solid, int16_t ang_x, int16_t ang_y, int16_t ang_z)
 {
     for (int k = 0; k < 12; ++k) {
-        Point3 p = rotate_x(rotate_y(rotate_z(solid.model[k], ang_z), ang_y), ang_x);
-        p.y = wrap16(sar32(mul32(p.y, aspect_scale), 16));
-        solid.view[k] = p;
+        solid.view[k] = view_vertex(solid.model[k], ang_x, ang_y, ang_z);
     }
 
     const Point3* v = solid.view;
@@ -68,12 +75,19 @@ Face make_face(Point3 a, Point3 b, Point3 c)
         solid.faces[10 + i] = make_face(v[i], v[5 + i], v[j]);
         solid.faces[15 + i] = make_face(v[5 + i], v[5 + j], v[j]);
     }
+}
 
-    const int16_t base = wrap16(shl32(band, 6));
+// Flattened: the face, triangle and span code under it inlines into one routine (where the whole
+// program is optimised at once, as DEMO.COM is).
+[[gnu::flatten]] void render_solid(Solid& solid, int16_t ang_x, int16_t ang_y, int16_t ang_z,
+                                   int16_t pos_x, int16_t pos_y, int16_t band)
+{
+    turn_solid(solid, ang_x, ang_y, ang_z);
+
     for (int k = 0; k < 20; ++k) {
         const Face& f = solid.faces[k];
         if (f.n.z > 0) {
-            draw_face(f.a, f.b, f.c, pos_x, pos_y, static_cast<uint16_t>(add16(base, f.shade)));
+            draw_face(f.a, f.b, f.c, pos_x, pos_y, face_colour(band, f.shade));
         }
     }
 }

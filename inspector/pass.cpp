@@ -85,23 +85,6 @@ bool is_index_port(uint16_t port)
     return port == seq_index || port == crtc_index || port == gc_index;
 }
 
-// Window bytes an event stores, counting repeats.
-uint32_t store_bytes(const model::Event& e)
-{
-    switch (e.kind) {
-        case model::Event::store8:
-            return 1;
-        case model::Event::store16:
-            return 2;
-        case model::Event::fill8:
-            return e.count;
-        case model::Event::fill16:
-            return 2u * e.count;
-        default:
-            return 0;
-    }
-}
-
 // The byte value stored at byte i of a store event.
 uint8_t store_byte(const model::Event& e, uint32_t i)
 {
@@ -162,6 +145,22 @@ std::string out_comment(uint16_t port, uint8_t value, const Selected& selected)
 }
 
 }  // namespace
+
+uint32_t store_bytes(const model::Event& e)
+{
+    switch (e.kind) {
+        case model::Event::store8:
+            return 1;
+        case model::Event::store16:
+            return 2;
+        case model::Event::fill8:
+            return e.count;
+        case model::Event::fill16:
+            return 2u * e.count;
+        default:
+            return 0;
+    }
+}
 
 void follow(const model::Event& e, Selected& selected)
 {

@@ -98,6 +98,9 @@ struct Line {
 std::vector<Line> program(const Pass& pass, Selected selected, uint32_t from = 0,
                           uint32_t count = UINT32_MAX);
 
+// Window bytes a store or fill event stores, counting repeats (0 for any other event).
+uint32_t store_bytes(const model::Event& event);
+
 // Applies one store or fill event to `vram` as the model decoded it when it ran: each byte where
 // model::store_reach put it (the event's store mode and Map Mask), stored by the model's own
 // step, model::store_byte_at. Other events change nothing.

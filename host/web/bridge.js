@@ -36,6 +36,7 @@ const inspectorExports = [
   'inspector_colours', 'inspector_pixel', 'inspector_entry', 'inspector_shown_page',
   'inspector_registers', 'inspector_pass', 'inspector_replay', 'inspector_layout',
   'inspector_state', 'inspector_end_replay', 'inspector_program', 'inspector_span',
+  'inspector_solid', 'inspector_solid_faces', 'inspector_owner',
 ];
 export const exportedNames = [...Object.values(webExports), ...inspectorExports];
 
@@ -73,6 +74,9 @@ function readString(module, address) {
 //   colours()                   the 256 DAC entries as RGBA pixels, a copy
 //   shownPage()                 the page the last retrace latched (0, 1 or -1)
 //   pixel(page, x, y, replay)   that pixel in words;  entry(i)  palette entry i in words
+//   solid()                     the last pass's solid, worked out by the demo's geometry code
+//   solidFaces()                its page's pixels as face + 1 (0: no face), or null
+//   owner(page, x, y, replay)   the face or background band that stored that pixel
 export function inspectorCalls(module) {
   const call = (name, ...args) => module[`_inspector_${name}`](...args);
   const json = (name, ...args) => JSON.parse(readString(module, call(name, ...args)));
@@ -100,6 +104,12 @@ export function inspectorCalls(module) {
     shownPage: () => call('shown_page'),
     pixel: (page, x, y, replay) => readString(module, call('pixel', page, x, y, flag(replay))),
     entry: i => readString(module, call('entry', i)),
+    solid: () => json('solid'),
+    solidFaces: () => {
+      const address = call('solid_faces');
+      return address === 0 ? null : bytes(address, layout.width * layout.height);
+    },
+    owner: (page, x, y, replay) => json('owner', page, x, y, flag(replay)),
   };
 }
 

@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "demo/animation.hpp"
+#include "geom/pipeline.hpp"
 #include "host/web/clock_words.hpp"
 #include "host/web/web_host.hpp"
 #include "inspector/inspector.hpp"
+#include "inspector/solid.hpp"
 #include "machine/vga_ports.hpp"
 #include "media/rgba.hpp"
 
@@ -189,7 +192,10 @@ void time_figure(Json& j, const char* name, const inspector::TimeFigure& f)
     j.close('}');
 }
 
-void span_json(Json& j, const inspector::Span& span)
+void span_face(Json& j, uint32_t span);
+
+// Span `number` (1-based) of the last pass, with the face that drew it when that is known.
+void span_json(Json& j, const inspector::Span& span, uint32_t number)
 {
     j.open('{');
     j.key("begin").number(span.begin);
@@ -200,7 +206,63 @@ void span_json(Json& j, const inspector::Span& span)
     j.key("bytes").number(span.bytes);
     j.key("page").integer(inspector::page_of(span.first));
     j.key("words").string(inspector::describe(span));
+    span_face(j, number);
     j.close('}');
+}
+
+// The solid of the last pass, worked out when something of the panel first asks for it and kept
+// while that pass is the last and the machine shows graphics: a closed panel, or one that shows
+// nothing of the solid, works nothing out.
+const inspector::SolidPass& solid()
+{
+    static inspector::SolidPass kept;
+    static bool known = false;
+    static uint64_t begin = 0;
+    static uint64_t end = 0;
+    static bool graphics = false;
+    const inspector::Pass& p = the_inspector.last_pass();
+    const bool now_graphics = inspector::in_graphics_mode();
+    if (!known || !p.complete || p.begin_time != begin || p.end_time != end ||
+        now_graphics != graphics) {
+        kept = inspector::work_out_solid(p);
+        known = p.complete;
+        begin = p.begin_time;
+        end = p.end_time;
+        graphics = now_graphics;
+    }
+    return kept;
+}
+
+// A point or a vector as [x, y, z], under `name` unless that is null.
+template <typename Xyz>
+void triple(Json& j, const char* name, const Xyz& v)
+{
+    if (name != nullptr) {
+        j.key(name);
+    }
+    j.open('[').integer(v.x).integer(v.y).integer(v.z).close(']');
+}
+// A signed 32-bit 16.16 value as stored: its two's-complement bits in hexadecimal.
+std::string hex32(int32_t v)
+{
+    return inspector::hex_h(static_cast<uint32_t>(v), 8);
+}
+
+// The face and the row of its triangle that span `span` (1-based) of the last pass drew, when
+// the solid is worked out and a face drew it.
+void span_face(Json& j, uint32_t span)
+{
+    const inspector::SolidPass& s = solid();
+    if (!s.in_trace || span < 1 || span > s.spans.size() || s.spans[span - 1].face < 0) {
+        return;
+    }
+    const inspector::SpanFace& f = s.spans[span - 1];
+    j.key("face").integer(f.face);
+    j.key("row").number(f.row);
+    j.key("rows").number(s.faces[f.face].rows);
+    j.key("y").integer(f.y);
+    j.key("left").integer(f.left);
+    j.key("right").integer(f.right);
 }
 
 // The machine's time when the panel was last closed.
@@ -413,7 +475,7 @@ EMSCRIPTEN_KEEPALIVE const char* inspector_replay(uint32_t spans)
     j.key("drawnPage").integer(the_inspector.drawn_page());
     if (done > 0 && done <= p.spans.size()) {
         j.key("span");
-        web_inspector::span_json(j, p.spans[done - 1]);
+        web_inspector::span_json(j, p.spans[done - 1], done);
     }
     j.close('}');
     return web_inspector::reply(j);
@@ -425,7 +487,8 @@ EMSCRIPTEN_KEEPALIVE void inspector_end_replay()
     the_inspector.end_replay();
 }
 
-// Lines `from` to `from + count` of the last pass as a program (clamped), and their total.
+// Lines `from` to `from + count` of the last pass as a program (clamped), and their total; a
+// line of a span says whether it opens it, and the face and row that drew the span.
 EMSCRIPTEN_KEEPALIVE const char* inspector_program(uint32_t from, uint32_t count)
 {
     const inspector::Pass& p = the_inspector.last_pass();
@@ -439,11 +502,17 @@ EMSCRIPTEN_KEEPALIVE const char* inspector_program(uint32_t from, uint32_t count
     const std::vector<inspector::Line> lines =
         p.complete ? inspector::program(p, the_inspector.last_selected(), from, count)
                    : std::vector<inspector::Line>{};
+    uint32_t at = from;
     for (const inspector::Line& line : lines) {
         j.open('{');
         j.key("code").string(line.code);
         j.key("comment").string(line.comment);
         j.key("span").number(line.span);
+        if (line.span >= 1 && line.span <= p.spans.size()) {
+            j.key("opens").boolean(p.spans[line.span - 1].begin == at);
+            web_inspector::span_face(j, line.span);
+        }
+        ++at;
         j.close('}');
     }
     j.close(']');
@@ -457,10 +526,133 @@ EMSCRIPTEN_KEEPALIVE const char* inspector_span(uint32_t span)
     const inspector::Pass& p = the_inspector.last_pass();
     Json j;
     if (span >= 1 && span <= p.spans.size()) {
-        web_inspector::span_json(j, p.spans[span - 1]);
+        web_inspector::span_json(j, p.spans[span - 1], span);
     } else {
         j.open('{').close('}');
     }
+    return web_inspector::reply(j);
+}
+
+// The solid of the last pass as the demo's geometry code works it out (inspector/solid.hpp):
+// the angles and their table entries, the twelve vertices, the twenty faces step by step, and
+// where each drawn face's spans are in the pass. {"workedOut": false} before a pass, after the
+// end and for a pass that drew nothing.
+EMSCRIPTEN_KEEPALIVE const char* inspector_solid()
+{
+    const inspector::SolidPass& s = web_inspector::solid();
+    const inspector::Pass& p = the_inspector.last_pass();
+    Json j;
+    j.open('{');
+    j.key("workedOut").boolean(s.worked_out);
+    j.key("graphics").boolean(inspector::in_graphics_mode());
+    j.key("complete").boolean(p.complete);
+    if (!s.worked_out) {
+        return web_inspector::reply(j.close('}'));
+    }
+    j.key("pass").number(s.pass);
+    j.key("angles")
+        .open('[')
+        .integer(s.angles.x)
+        .integer(s.angles.y)
+        .integer(s.angles.z)
+        .close(']');
+    j.key("steps").open('[');
+    j.integer(animation::spin_x).integer(animation::spin_y).integer(animation::spin_z).close(']');
+    j.key("trig").open('[');
+    for (const inspector::TrigEntry& t : s.trig) {
+        j.open('{');
+        j.key("angle").integer(t.angle);
+        j.key("sine").integer(t.sine);
+        j.key("cosine").integer(t.cosine);
+        j.key("sineHex").string(web_inspector::hex32(t.sine));
+        j.key("cosineHex").string(web_inspector::hex32(t.cosine));
+        j.close('}');
+    }
+    j.close(']');
+    j.key("aspect").integer(aspect_scale);
+    j.key("aspectHex").string(inspector::hex_h(aspect_scale, 4));
+    j.key("size").integer(animation::solid_size);
+    j.key("band").integer(animation::band);
+    j.key("centre").open('[').integer(s.centre_x).integer(s.centre_y).close(']');
+    j.key("page").integer(inspector::page_of(s.page));
+    j.key("drawn").number(s.drawn);
+    j.key("inTrace").boolean(s.in_trace);
+    const std::pair<const char*, const Point3*> vertex_lists[] = {{"model", s.model},
+                                                                  {"afterZ", s.turned[0]},
+                                                                  {"afterY", s.turned[1]},
+                                                                  {"afterX", s.turned[2]},
+                                                                  {"view", s.view}};
+    for (const auto& [name, points] : vertex_lists) {
+        j.key(name).open('[');
+        for (int k = 0; k < inspector::solid_vertices; ++k) {
+            web_inspector::triple(j, nullptr, points[k]);
+        }
+        j.close(']');
+    }
+    j.key("faces").open('[');
+    for (const inspector::SolidFace& f : s.faces) {
+        j.open('{');
+        j.key("corners")
+            .open('[')
+            .integer(f.corners[0])
+            .integer(f.corners[1])
+            .integer(f.corners[2]);
+        j.close(']');
+        web_inspector::triple(j, "a", f.face.a);
+        web_inspector::triple(j, "b", f.face.b);
+        web_inspector::triple(j, "c", f.face.c);
+        web_inspector::triple(j, "e1", f.steps.e1);
+        web_inspector::triple(j, "e2", f.steps.e2);
+        web_inspector::triple(j, "cross", f.steps.cross);
+        j.key("squares").number(f.steps.squares);
+        j.key("length").integer(f.steps.length);
+        web_inspector::triple(j, "normal", f.face.n);
+        j.key("shade").integer(f.face.shade);
+        j.key("drawn").boolean(f.drawn);
+        j.key("colour").integer(f.colour);
+        j.key("screen").open('[');
+        for (const int16_t v : f.screen) {
+            j.integer(v);
+        }
+        j.close(']');
+        j.key("firstSpan").number(f.first_span);
+        j.key("spans").number(f.span_count);
+        j.key("rows").number(f.rows);
+        j.close('}');
+    }
+    j.close(']');
+    j.close('}');
+    return web_inspector::reply(j);
+}
+
+// The page the last pass drew as 64,000 bytes: for each pixel the number of the face that drew
+// it, plus 1, or 0. Null unless the solid is worked out and its stores are in the pass.
+EMSCRIPTEN_KEEPALIVE const uint8_t* inspector_solid_faces()
+{
+    const inspector::SolidPass& s = web_inspector::solid();
+    return s.worked_out && s.in_trace ? s.face_of.data() : nullptr;
+}
+
+// What stored pixel (x, y) of page `page`: {"page": the page the last pass drew, "face" and
+// "band" as inspector::owner_after says, after the spans replayed while `replayed`}; only
+// "page" when the pixel is on the other page, and -1 there when the pass holds no solid.
+EMSCRIPTEN_KEEPALIVE const char* inspector_owner(int page, int x, int y, int replayed)
+{
+    const inspector::SolidPass& s = web_inspector::solid();
+    const inspector::Pass& p = the_inspector.last_pass();
+    Json j;
+    j.open('{');
+    const bool known = s.worked_out && s.in_trace;
+    j.key("page").integer(known ? inspector::page_of(s.page) : -1);
+    if (known && page == inspector::page_of(s.page)) {
+        const bool replaying = replayed != 0 && the_inspector.replaying();
+        const auto spans =
+            replaying ? the_inspector.replayed_spans() : static_cast<uint32_t>(p.spans.size());
+        const inspector::PixelOwner o = inspector::owner_after(s, p, spans, x, y);
+        j.key("face").integer(o.face);
+        j.key("band").integer(o.band);
+    }
+    j.close('}');
     return web_inspector::reply(j);
 }
 

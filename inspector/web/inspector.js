@@ -17,6 +17,7 @@ import { el } from './inspector_dom.js';
 import { createMemory } from './inspector_memory.js';
 import { createPalette } from './inspector_palette.js';
 import { createProgram } from './inspector_program.js';
+import { createSolid } from './inspector_solid.js';
 import { createCounts, createRegisters } from './inspector_tables.js';
 import { createTime } from './inspector_time.js';
 import * as words from './inspector_words.js';
@@ -28,8 +29,10 @@ function createPanel(module) {
   const layout = api.layout();
   // What the sections draw: the last pass (as inspector_pass() describes it), the spans
   // replayed onto its start copy (null: the live memory), the last span replayed, the DAC as
-  // 256 RGBA pixels, and whether the machine shows graphics.
-  const view = { open: false, pass: null, replay: null, span: null, colours: null, graphics: true };
+  // 256 RGBA pixels, whether the machine shows graphics, and the face of the solid marked (-1:
+  // none).
+  const view = { open: false, pass: null, replay: null, span: null, colours: null, graphics: true,
+    face: -1 };
 
   // ---- What the controls do.
   const paused = () => demo.state() === 'paused';
@@ -59,6 +62,28 @@ function createPanel(module) {
     demo.setRate(rate);
     redraw();
   }
+  // The solid of the last pass (inspector_solid), asked for when something shows it and kept
+  // while the pass and the mode stay.
+  let solidPass = null;
+  let solidFor = null;
+  function solid() {
+    const p = view.pass;
+    const key = `${p && p.complete ? `${p.beginTime}/${p.endTime}` : 'none'}/${view.graphics}`;
+    if (key !== solidFor) {
+      solidFor = key;
+      solidPass = api.solid();
+    }
+    return solidPass;
+  }
+  const solidFaces = () => api.solidFaces();
+  // Marks face k (-1: none) in the solid's picture and table, both pages and the program list.
+  function markFace(k) {
+    if (k === view.face) return;
+    view.face = k;
+    memory.showFace();
+    program.showFace();
+    solidSection.showFace();
+  }
   const spanShown = () => (view.replay === null ? (view.pass ? view.pass.spans : 0) : view.replay);
   function showSpans(count) {
     const { pass } = view;
@@ -66,10 +91,24 @@ function createPanel(module) {
     const r = api.replay(Math.max(0, Math.min(pass.spans, count)));
     view.replay = r.replayed;
     view.span = r.span || null;
+    if (view.span && view.span.face !== undefined) markFace(view.span.face);
     program.followSpan();
     redraw();
   }
-  const actions = { redraw, togglePause, stepPass, setRate, showSpans, spanShown };
+  // Face by face: to the end of the background (before the first face), or of a drawn face.
+  function stepFace(direction) {
+    const s = solid();
+    if (!s.workedOut || !s.inTrace || !view.pass) return;
+    const drawn = s.faces.filter(f => f.drawn);
+    if (drawn.length === 0) return;
+    const stops = [drawn[0].firstSpan, ...drawn.map(f => f.firstSpan + f.spans)];
+    const now = spanShown();
+    const to = direction > 0 ? stops.find(n => n > now) : stops.filter(n => n < now).pop();
+    showSpans(to !== undefined ? to : (direction > 0 ? Infinity : 0));
+  }
+  const running = () => demo.state() === 'running' || demo.state() === 'fast';
+  const actions = { redraw, togglePause, stepPass, setRate, showSpans, spanShown, stepFace,
+    solid, solidFaces, markFace, running };
 
   // ---- The sections, in the panel's order.
   const parts = { api, demo, layout, view, actions };
@@ -77,15 +116,17 @@ function createPanel(module) {
   const memory = createMemory(parts);
   const time = createTime(parts);
   const program = createProgram(parts);
+  const solidSection = createSolid(parts);
   const registers = createRegisters(parts);
   const palette = createPalette(parts);
   const counts = createCounts(parts);
   const node = el('div', { id: 'inspector', tabIndex: -1,
     attrs: { role: 'region', 'aria-label': words.controls.panel } },
   controls.head,
-  el('div', { className: 'insp-lines' }, ...controls.lines, memory.pointer),
+  el('div', { className: 'insp-lines' }, ...controls.lines, memory.pointer, memory.owner),
   controls.textScreen,
-  memory.pagesSection, time.node, program.node, registers.node, memory.planesSection,
+  memory.pagesSection, time.node, program.node, solidSection.node, registers.node,
+  memory.planesSection,
   palette.node, counts.node);
 
   // ---- Keys while the panel has the focus.
@@ -97,6 +138,11 @@ function createPanel(module) {
       return;
     }
     if (event.target instanceof HTMLSelectElement && event.code.startsWith('Arrow')) return;
+    if (event.shiftKey && (event.code === 'ArrowLeft' || event.code === 'ArrowRight')) {
+      event.preventDefault();
+      stepFace(event.code === 'ArrowLeft' ? -1 : 1);
+      return;
+    }
     const keys = {
       KeyP: togglePause, KeyS: stepPass,
       ArrowLeft: () => showSpans(spanShown() - 1), ArrowRight: () => showSpans(spanShown() + 1),
@@ -119,7 +165,8 @@ function createPanel(module) {
   const draws = [
     [memory.pagesSection, memory.drawPages], [memory.planesSection, memory.drawPlanes],
     [palette.node, palette.draw], [registers.node, registers.draw], [time.node, time.draw],
-    [program.node, program.draw], [counts.node, counts.draw],
+    [program.node, program.draw], [solidSection.node, solidSection.draw],
+    [counts.node, counts.draw],
   ];
   const inView = new Set();
   function seeSections(entries) {
@@ -160,8 +207,7 @@ function createPanel(module) {
   function redraw() {
     if (!view.open || scheduled) return;
     scheduled = true;
-    const running = demo.state() === 'running' || demo.state() === 'fast';
-    const wait = running ? Math.max(0, lastRedraw + runningRedrawMs - performance.now()) : 0;
+    const wait = running() ? Math.max(0, lastRedraw + runningRedrawMs - performance.now()) : 0;
     const go = () => requestAnimationFrame(now => {
       scheduled = false;
       lastRedraw = now;
@@ -218,6 +264,10 @@ function createPanel(module) {
     registers: api.registers,
     planesPage: memory.planesPage,
     program: api.program,
+    solid,
+    markFace,
+    face: () => view.face,
+    stepFace,
   };
 }
 
@@ -250,6 +300,10 @@ export const inspector = {
   registers: () => ensure().registers(),
   planesPage: () => ensure().planesPage(),
   program: (from, count) => ensure().program(from, count),
+  solid: () => ensure().solid(),
+  markFace: k => ensure().markFace(k),
+  face: () => (panel ? panel.face() : -1),
+  stepFace: d => ensure().stepFace(d),
   // The panel's element: the page places it, and it takes the focus when the panel opens.
   get panel() { return ensure().node; },
 };

@@ -18,6 +18,8 @@ export function createControls({ demo, layout, view, actions }) {
     named(words.controls.previousSpan, () => actions.showSpans(actions.spanShown() - 1)),
     named(words.controls.nextSpan, () => actions.showSpans(actions.spanShown() + 1)),
     named(words.controls.lastSpan, () => actions.showSpans(Infinity)),
+    named(words.controls.previousFace, () => actions.stepFace(-1)),
+    named(words.controls.nextFace, () => actions.stepFace(1)),
   ];
   const spanSlider = el('input', { type: 'range', min: 0, max: 0, value: 0, id: 'insp-span',
     attrs: { 'aria-label': words.controls.spanSlider } });
@@ -32,8 +34,8 @@ export function createControls({ demo, layout, view, actions }) {
     pauseButton, stepButton, label(words.controls.speedLabel), ...rateButtons),
     el('div', { className: 'insp-buttons',
       attrs: { role: 'group', 'aria-label': words.controls.replayGroup } },
-    label(words.controls.spanLabel), spanButtons[0], spanButtons[1], spanSlider, spanButtons[2],
-    spanButtons[3], spanCount));
+    label(words.controls.spanLabel), spanButtons[0], spanButtons[4], spanButtons[1], spanSlider,
+    spanButtons[2], spanButtons[5], spanButtons[3], spanCount));
 
   // Announced.
   const status = el('p', { id: 'insp-status', attrs: { 'aria-live': 'polite' } });

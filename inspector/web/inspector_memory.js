@@ -3,7 +3,10 @@
 // pixel of a page, a plane or the demo's canvas named in words and marked in the four planes.
 import { cellAt, el, labelled, paint, pictureCanvas, placeBox, section, setText, why }
   from './inspector_dom.js';
+import { facePoints } from './inspector_solid.js';
 import * as words from './inspector_words.js';
+
+const svgNs = 'http://www.w3.org/2000/svg';
 
 export function createMemory({ api, demo, layout, view, actions }) {
   const { width, height, rowBytes, pageOffsets } = layout;
@@ -11,6 +14,8 @@ export function createMemory({ api, demo, layout, view, actions }) {
   const planeIndices = Array.from({ length: layout.planes }, (_, k) => k);
   const pointer = el('p', { id: 'insp-pointer', textContent: words.memory.pointerHint,
     attrs: { 'aria-live': 'polite' } });
+  // Who stored the pixel named: a face of the solid, a background band, an earlier pass.
+  const owner = el('p', { id: 'insp-owner', attrs: { 'aria-live': 'polite' } });
 
   // ---- The pages.
   const pageCanvases = pageIndices.map(i => {
@@ -22,10 +27,22 @@ export function createMemory({ api, demo, layout, view, actions }) {
   const pageCaptions = pageIndices.map(() => el('figcaption'));
   const spanMarks = pageIndices.map(() => el('div', { className: 'insp-mark', hidden: true }));
   const pixelMarks = pageIndices.map(() => el('div', { className: 'insp-pixel', hidden: true }));
+  // The face marked, as its triangle in this pass, over both pages.
+  const faceMarks = pageIndices.map(() => {
+    const mark = document.createElementNS(svgNs, 'svg');
+    mark.setAttribute('viewBox', `0 0 ${width} ${height}`);
+    mark.setAttribute('preserveAspectRatio', 'none');
+    mark.setAttribute('class', 'insp-page-face');
+    mark.setAttribute('aria-hidden', 'true');
+    mark.append(document.createElementNS(svgNs, 'polygon'));
+    mark.style.display = 'none';
+    return mark;
+  });
   const pagesSection = section(words.memory.title, words.memory.about(layout),
     el('div', { className: 'insp-pages' },
       ...pageIndices.map(i => el('figure', {},
-        el('div', { className: 'insp-frame' }, pageCanvases[i], spanMarks[i], pixelMarks[i]),
+        el('div', { className: 'insp-frame' }, pageCanvases[i], faceMarks[i], spanMarks[i],
+          pixelMarks[i]),
         pageCaptions[i]))),
     why(words.memory.why(layout)));
 
@@ -108,7 +125,11 @@ export function createMemory({ api, demo, layout, view, actions }) {
 
   // ---- Pointing.
   function describe(page, x, y) {
-    setText(pointer, api.pixel(page, x, y, view.replay !== null));
+    const replaying = view.replay !== null;
+    setText(pointer, api.pixel(page, x, y, replaying));
+    const o = api.owner(page, x, y, replaying);
+    setText(owner, words.owner(layout, o, page, replaying));
+    if (o.face !== undefined && o.face >= 0) actions.markFace(o.face);
     pointed = { page, x, y };
     for (const i of pageIndices) {
       pixelMarks[i].hidden = i !== page;
@@ -166,8 +187,17 @@ export function createMemory({ api, demo, layout, view, actions }) {
   planePage.addEventListener('change', actions.redraw);
   planeZoom.addEventListener('change', actions.redraw);
 
+  function showFace() {
+    const s = actions.solid();
+    const on = s.workedOut && s.inTrace && view.face >= 0;
+    for (const mark of faceMarks) {
+      mark.style.display = on ? '' : 'none';
+      if (on) mark.firstChild.setAttribute('points', facePoints(s.faces[view.face]));
+    }
+  }
+
   return {
-    pagesSection, planesSection, pointer, drawPages, drawPlanes, movePointer,
+    pagesSection, planesSection, pointer, owner, drawPages, drawPlanes, movePointer, showFace,
     planesPage: () => planesPage(api.state()),
     pageCanvas: i => pageCanvases[i],
     planeCanvas: k => planeCanvases[k],

@@ -77,8 +77,10 @@ export function createProgram({ api, layout, view, actions }) {
         const [gutter, code, comment] = row.children;
         setText(gutter, line.span > 0 && line.span <= view.pass.spans ? String(line.span) : '');
         setText(code, line.code);
-        setText(comment, words.program.comment(line.comment));
+        setText(comment, words.program.comment(line.comment) +
+          (line.opens && line.face !== undefined ? ` (${words.spanFace(line)})` : ''));
         row.dataset.span = String(line.span);
+        row.dataset.face = line.face !== undefined ? String(line.face) : '';
         row.dataset.line = String(i);
         row.style.top = `${i * lineHeight}px`;
         row.classList.toggle('insp-odd', line.span % 2 === 1);
@@ -90,6 +92,12 @@ export function createProgram({ api, layout, view, actions }) {
       row.classList.toggle('insp-current', Number(row.dataset.span) === group);
     }
     marked = group;
+    showFace();
+  }
+  // The lines of the spans of the face marked.
+  function showFace() {
+    const face = String(view.face);
+    for (const row of rows.values()) row.classList.toggle('insp-face', row.dataset.face === face);
   }
   box.addEventListener('scroll', () => { if (view.open && view.pass) fill(marked); });
   box.addEventListener('click', event => {
@@ -98,5 +106,5 @@ export function createProgram({ api, layout, view, actions }) {
     actions.showSpans(Math.min(view.pass.spans, Number(row.dataset.span)));
   });
 
-  return { node, box, draw, followSpan: () => { scrollToSpan = true; } };
+  return { node, box, draw, showFace, followSpan: () => { scrollToSpan = true; } };
 }

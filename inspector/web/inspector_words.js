@@ -20,6 +20,8 @@ export const controls = {
   previousSpan: ['<', 'Replay: one span back', 'Left'],
   nextSpan: ['>', 'Replay: one span on', 'Right'],
   lastSpan: ['>|', 'Replay: the memory as the last pass left it', 'End'],
+  previousFace: ['<<', 'Replay: back to the end of the face before', 'Shift+Left'],
+  nextFace: ['>>', 'Replay: on to the end of the next face drawn', 'Shift+Right'],
   spanSlider: 'Spans of the last pass replayed',
   machineGroup: 'Machine',
   replayGroup: 'Replay of the last pass',
@@ -48,7 +50,8 @@ export function spanLine({ ended, canReplay, paused, replay, spans, span }) {
   }
   if (replay === null) return `All ${spans} spans of the last pass: the page as it was shown.`;
   if (replay === 0) return `Span 0 of ${spans}: the memory as it stood when the pass began.`;
-  return `Span ${replay} of ${spans}: ${span ? span.words : ''}.`;
+  return `Span ${replay} of ${spans}: ${span ? span.words : ''}` +
+    (span && span.face !== undefined ? `; ${spanFace(span)}.` : '.');
 }
 export const spanValue = (replay, spans) =>
   (replay === null ? `all ${spans} spans, the page as it was shown` : `after span ${replay}`);
@@ -160,3 +163,116 @@ export const palette = {
   label: layout => `The ${layout.dacEntries} palette entries`,
   hint: 'Point at an entry.',
 };
+
+// ---- The solid.
+const triple = v => `(${v.join(', ')})`;
+// A 16.16 value as the fraction it stands for.
+const fraction = (v, digits = 5) => (v / 65536).toFixed(digits);
+export const solid = {
+  title: 'The solid',
+  about: 'The same pass worked out again by the demo\'s own geometry code, on its angles: the ' +
+    'twelve vertices turned about <i>z</i>, <i>y</i> and <i>x</i> by whole degrees from the ' +
+    'sine and cosine tables, the twenty faces with their normals and shades, and the spans ' +
+    'each drawn face\'s triangle made. Point at the picture, a page or a row of the faces to ' +
+    'mark a face.',
+  // Why the section is empty.
+  none({ graphics, complete }) {
+    if (!graphics) {
+      return 'The demo has ended: the machine is in text mode, and no solid is drawn any more.';
+    }
+    if (!complete) {
+      return 'No pass recorded yet (recording begins at the first frame after the panel ' +
+        'opened): step a pass to see the solid it drew.';
+    }
+    return 'The last pass did not draw the solid (it stored nothing, or nothing of a frame of ' +
+      'the demo\'s): step a pass to see the solid it draws.';
+  },
+  note: (layout, s) => `Pass ${number(s.pass)}, drawn into ${pageName(layout, s.page)}: ` +
+    `angles x ${s.angles[0]}°, y ${s.angles[1]}°, z ${s.angles[2]}° (each pass adds ` +
+    `${s.steps[0]}°, ${s.steps[1]}° and ${s.steps[2]}°, wrapped into 0 to 359); ` +
+    `${s.drawn} of the ${s.faces.length} faces face the viewer and are drawn, around the ` +
+    `centre (${s.centre.join(', ')}).`,
+  anglesCaption: 'The rotations, in the order they turn each vertex',
+  angleColumns: ['about', 'angle', 'sine entry (16.16)', 'cosine entry (16.16)'],
+  axes: ['z', 'y', 'x'],
+  entry: v => `${v.hex} = ${number(v.value)}/65536 ≈ ${fraction(v.value)}`,
+  aspect: s => `Then y × ${s.aspectHex} >> 16: ${number(s.aspect)}/65536 ≈ ` +
+    `${fraction(s.aspect)}, 5/6 with the fraction dropped; a negative y floors, so −1 stays −1.`,
+  pictureLabel: 'The solid of the last pass: the drawn faces in their colours, the faces turned ' +
+    'away as dashed outlines, each with its number',
+  pictureCaption: 'Drawn faces in the colours their spans stored; dashed: the faces turned away, ' +
+    'behind.',
+  vertexCaption: 'The twelve vertices, 16-bit: the model position, turned about z, then y, ' +
+    'then x, and the view position, whose y the aspect scales (x right, y down, z toward the ' +
+    'viewer)',
+  vertexColumns: ['vertex', 'model x, y, z', 'about z', 'then y', 'then x', 'view: y × 5/6'],
+  faceCaption: 'The twenty faces: e1 = b − a, e2 = c − a, the normal e1 × e2, its length by ' +
+    'isqrt32, and the unit normal in 16.16',
+  faceColumns: ['face', 'corners a, b, c', 'e1', 'e2', 'e1 × e2', 'squares', 'length',
+    'unit normal', 'drawn', 'shade', 'colour', 'rows'],
+  faceRow: f => [String(f.index), f.corners.join(', '), triple(f.e1), triple(f.e2),
+    triple(f.cross), number(f.squares), number(f.length), triple(f.normal),
+    f.drawn ? 'drawn' : 'turned away', String(f.shade), f.drawn ? String(f.colour) : '–',
+    f.drawn ? String(f.rows) : '–'],
+  faceName: f => `face ${f}`,
+  // The marked face, step by step.
+  worked(f, band) {
+    const n = f.normal;
+    const steps = [
+      `Face ${f.index}: corners a, b, c are vertices ${f.corners.join(', ')}: ` +
+        `${triple(f.a)}, ${triple(f.b)}, ${triple(f.c)}.`,
+      `e1 = b − a = ${triple(f.e1)}; e2 = c − a = ${triple(f.e2)}; the normal e1 × e2 = ` +
+        `${triple(f.cross)}.`,
+      `Its squares sum to ${number(f.squares)}, and isqrt32 of that is ${number(f.length)}; ` +
+        `each component × 65536 / ${number(f.length)} gives the unit normal ${triple(n)}, ` +
+        `≈ (${n.map(v => fraction(v, 3)).join(', ')}).`,
+    ];
+    if (f.drawn) {
+      steps.push(`z ${number(n[2])} is above 0: the face looks at the viewer. Shade ` +
+        `((${number(n[2])} << 6) − 1) >> 16 = ${f.shade}; colour ${band} × 64 + ${f.shade} = ` +
+        `${f.colour}. Its triangle is ${f.rows} rows, ${f.spans} spans of the pass ` +
+        `(${number(f.firstSpan + 1)} to ${number(f.firstSpan + f.spans)}).`);
+    } else {
+      steps.push(`z ${number(n[2])} is not above 0: the face looks away and is not drawn ` +
+        `(its shade would be ${f.shade}).`);
+    }
+    return steps.join(' ');
+  },
+  pick: 'Point at a face or choose a row to work it through.',
+  // The span replayed, when a face drew it.
+  replayed: (span, spans) => `Replay, span ${number(span.number)} of ${number(spans)}: ` +
+    spanFace(span) + '.',
+  whys: [
+    ['Why 16.16?', 'A sine or cosine is a fraction, and the program uses no floating point (a ' +
+      '386 has none without its coprocessor): stored times 65536, an entry times a coordinate ' +
+      'fits a 32-bit register, and a shift right by 16 leaves whole pixels.'],
+    ['Why is y multiplied by 0D555h?', 'The 320x200 mode\'s pixels are taller than wide (the ' +
+      'picture is shown at 4:3), so a round solid needs 5/6 as many rows as columns: 0D555h ' +
+      'is 5/6 in 16.16.'],
+    ['Why is a face whose normal points away not drawn?', 'The solid is closed and convex: a ' +
+      'face turned away is hidden behind the faces that look at the viewer, so skipping it ' +
+      'saves its spans, and no sorting by depth is needed.'],
+    ['Why is the shade taken from the normal\'s z?', 'The light comes from the viewer: the ' +
+      'more directly a face looks at it, the nearer the unit normal\'s z is to 1.0, and ' +
+      '64 × z picks one of the ramp\'s 64 blues.'],
+    ['Why is a triangle split at its middle corner?', 'Above the middle corner\'s row the ' +
+      'left and right ends of each row follow two edges, below it another pair: split ' +
+      'there, each part is two straight edges stepped by a fixed 16.16 slope per row.'],
+  ],
+};
+// "face 7, row 12 of 57: y 80, columns 160 to 224" for a span a face drew.
+export const spanFace = s => `face ${s.face}, row ${s.row} of ${s.rows}: y ${s.y}, columns ` +
+  `${s.left} to ${s.right}`;
+// Who stored a pixel, from inspector_owner.
+export function owner(layout, o, page, replaying) {
+  if (o.page < 0) return '';
+  if (page !== o.page) {
+    return `Drawn by an earlier pass: the inspector holds only the last, which drew ` +
+      `${pageName(layout, o.page)}.`;
+  }
+  const when = replaying ? 'by the spans replayed' : 'in the last pass';
+  if (o.face >= 0) return `Stored last by face ${o.face} ${when}.`;
+  if (o.band > 0) return `Background band ${o.band}, stored ${when}.`;
+  return replaying ? 'Not stored yet by the spans replayed: the page as the pass found it.' :
+    'Not stored by the last pass.';
+}

@@ -1,6 +1,7 @@
 // The model's two faces: the host-facing interface of pc.hpp (reset, host, keyboard buffer,
 // read-only views, trace) and the machine.hpp operations the demo calls.
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "machine/machine.hpp"
@@ -143,6 +144,21 @@ void set_trace(Trace* trace)
 {
     m.trace = trace;
     choose_store_path();
+}
+
+void run_aside(void (*work)(void*), void* context, Trace* trace)
+{
+    // The machine is 320 KiB; its copy is made only for a program that asks for one.
+    static const std::unique_ptr<Machine> kept = std::make_unique<Machine>();
+    const uint64_t clock = null_host.time;
+    const uint64_t waits = null_host.waits;
+    *kept = m;
+    set_host(nullptr);
+    set_trace(trace);
+    work(context);
+    m = *kept;
+    null_host.time = clock;
+    null_host.waits = waits;
 }
 
 }  // namespace model

@@ -194,4 +194,10 @@ public:
 };
 void set_trace(Trace* trace);  // nullptr: no recording
 
+// Runs `work(context)` on the machine and then puts the whole machine back as it was before
+// (registers, memory, clock, keys, host and trace): what the work does through machine.hpp is
+// seen by `trace` (nullptr: by nothing) and by no host. For working out what a piece of the
+// demo's code would do to the machine, as the inspector does for a pass it shows.
+void run_aside(void (*work)(void*), void* context, Trace* trace);
+
 }  // namespace model

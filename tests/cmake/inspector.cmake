@@ -1,5 +1,6 @@
 # The inspector's core, natively on the software PC with the demo running.
-test_program(inspector_tests inspector/inspector_test.cpp LIBRARIES demo_core inspector_core)
+test_program(inspector_tests inspector/inspector_test.cpp inspector/solid_test.cpp
+             LIBRARIES demo_core inspector_core)
 
 # The table of what each pass costs DEMO.COM, against a fresh count of this build's DEMO.COM.
 if(TARGET demo_com)

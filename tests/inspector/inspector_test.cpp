@@ -15,6 +15,7 @@
 #include "demo/demo.hpp"
 #include "host/bios_keys.hpp"
 #include "host/web/clock_words.hpp"
+#include "inspector/inspected_run.hpp"
 #include "inspector/inspector.hpp"
 #include "machine/machine.hpp"
 #include "machine/model/pc.hpp"
@@ -31,35 +32,7 @@ std::string words_of(const inspector::TimeFigure& f)
     return inspector::time_words(f, web::clock_words);
 }
 
-// Runs the demo on a virtual clock with an inspector open from the start, calling `look` at
-// every displayed frame until `frames` were shown; then a key ends the demo.
-class InspectedRun : public testing_support::VirtualHost {
-public:
-    inspector::Inspector inspect{inspector::Clock{[this] { return time; }}};
-    std::function<void(const model::Frame&)> look;
-    uint64_t frames = 0;
-
-    void on_frame(const model::Frame& frame) override
-    {
-        inspect.on_frame(frame, frame.number);
-        if (look) {
-            look(frame);
-        }
-        if (frame.number + 1 == frames) {
-            model::press_key(escape_key);
-        }
-    }
-
-    void run(uint64_t frame_count)
-    {
-        frames = frame_count;
-        model::reset(this);
-        inspect.open();
-        demo_main();
-        inspect.close();
-        model::reset(nullptr);
-    }
-};
+using testing_support::InspectedRun;
 
 uint8_t vram_pixel(const uint8_t* vram, uint16_t page, int x, int y)
 {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "machine/machine.hpp"
 #include "machine/model/pc.hpp"
 #include "machine/model/virtual_clock.hpp"
+#include "support/recorder.hpp"
 #include "support/virtual_host.hpp"
 
 namespace {
@@ -794,3 +796,41 @@ TEST_F(ModelTest, TraceRecordsOneEventPerOperation)
 }
 
 }  // namespace
+
+// Work run aside reaches the given trace and no host, and leaves the whole machine as it was:
+// memory, registers, keys, the clock and the trace in force.
+TEST_F(ModelTest, WorkRunAsideLeavesTheMachineAsItWas)
+{
+    bios_set_mode(0x13);
+    port_out16(0x3C4, 0x0102);
+    vram_store8(5, 9);
+    model::press_key(0x011B);
+    testing_support::Recorder outer;
+    model::set_trace(&outer);
+    const std::vector<uint8_t> vram(model::vram(), model::vram() + model::vram_bytes);
+    const uint64_t frames = model::frames_shown();
+
+    testing_support::Recorder aside;
+    model::run_aside(
+        [](void*) {
+            port_out16(0x3C4, 0x0F02);
+            vram_fill8(0, 0x77, 100);
+            model::take_key();
+            bios_set_mode(0x03);
+            while ((port_in8(0x3DA) & 0x08) == 0) {
+            }
+        },
+        nullptr, &aside);
+
+    EXPECT_GE(aside.events.size(), 5u);
+    EXPECT_EQ(aside.events[0].kind, model::Event::out16);
+    EXPECT_TRUE(outer.events.empty());
+    EXPECT_EQ(0, std::memcmp(vram.data(), model::vram(), vram.size()));
+    EXPECT_EQ(model::seq_reg(2), 0x01);
+    EXPECT_EQ(model::video_mode(), 0x13);
+    EXPECT_EQ(model::peek_key(), 0x011B);
+    EXPECT_EQ(model::frames_shown(), frames);
+    vram_store8(6, 1);
+    EXPECT_EQ(outer.events.size(), 1u);  // the trace in force before is in force again
+    model::set_trace(nullptr);
+}

@@ -5,8 +5,10 @@
 // the finished page, with the program list and the slider following each other; the planes
 // follow the page drawn; pointing marks the byte in the planes; the time figures; the text mode
 // after the end; the layout at 1280x800, 1024x768 and on a phone; names, announced status
-// lines, the keyboard alone; the counts as numbers; and a paused panel that schedules no
-// redraw.
+// lines, the keyboard alone; the counts as numbers; a paused panel that schedules no redraw;
+// and the solid: the faces it lists as drawn against the spans of the pass and the captured
+// page, its figures against the first pass worked by hand and an edge-on face, and the section
+// at frame 0, while replaying face by face, pointed at, and after the end.
 const frameK = 37;  // the frame a lesson links to; it shows pass 36, drawn into page 0x0000
 const width = 320;
 const height = 200;
@@ -639,6 +641,217 @@ export default function inspectorCases({ page, open, check, captures }) {
       await page.evaluate(() => window.demo.resume());
       const running = await count();
       check(running.frames > 0, 'running, the panel did not redraw');
+    }],
+    inspector_solid_faces: ['inspector: the solid lists as drawn the faces whose spans the pass holds, in their colours on the page', async () => {
+      await openAt(frameK);
+      await page.evaluate(() => document.getElementById('insp-solid').scrollIntoView());
+      const s = await page.evaluate(() => { window.inspector.refresh(); return window.inspector.solid(); });
+      const pass = await page.evaluate(() => window.inspector.pass());
+      // Pass 36: each pass turns the solid 2, 1 and 2 degrees about x, y and z.
+      check(s.workedOut && s.pass === frameK - 1 && s.angles.join() === '72,36,72',
+        `pass ${s.pass} at angles ${s.angles}`);
+      // The table entries: sin and cos of whole degrees times 65536, truncated.
+      const entry = (f, a) => Math.trunc(f(a * Math.PI / 180) * 65536);
+      s.trig.forEach((t, axis) => {
+        check(t.angle === s.angles[axis] && t.sine === entry(Math.sin, t.angle) &&
+          t.cosine === entry(Math.cos, t.angle), `axis ${axis}: ${JSON.stringify(t)}`);
+        check(t.sineHex === `${t.sine.toString(16).toUpperCase().padStart(8, '0')}h`, t.sineHex);
+      });
+      const angleRows = await page.$$eval('#insp-solid-angles tbody tr', trs =>
+        trs.map(tr => Array.from(tr.cells).map(td => td.textContent)));
+      check(angleRows[0][0] === 'z' && angleRows[0][2].startsWith(`${s.trig[2].sineHex} = `) &&
+        angleRows[2][0] === 'x', `angle rows: ${JSON.stringify(angleRows)}`);
+
+      // The faces whose spans the pass holds, in the order their spans come, from the program:
+      // every span but the background's names a face, rows 1 to its count, each inside its
+      // face's corners.
+      const lines = await page.evaluate(n => window.inspector.program(0, n).lines, pass.events);
+      const opening = lines.filter(l => l.opens);
+      check(opening.length === pass.spans, `${opening.length} spans open of ${pass.spans}`);
+      check(opening[0].face === undefined && opening.slice(1).every(l => l.face !== undefined),
+        'a span after the background names no face, or the background names one');
+      const order = [];
+      const rows = new Map();
+      for (const l of opening.slice(1)) {
+        if (order[order.length - 1] !== l.face) order.push(l.face);
+        const f = s.faces[l.face];
+        const xs = [f.screen[0], f.screen[2], f.screen[4]];
+        const ys = [f.screen[1], f.screen[3], f.screen[5]];
+        check(l.y >= Math.min(...ys) && l.y <= Math.max(...ys) && l.left >= Math.min(...xs) &&
+          l.right <= Math.max(...xs) && l.left <= l.right && l.rows === f.rows,
+        `face ${l.face}'s row ${l.row} (y ${l.y}, ${l.left} to ${l.right}) is outside its corners`);
+        const last = rows.get(l.face) || 0;
+        check(l.row === last || l.row === last + 1, `face ${l.face}: row ${l.row} after ${last}`);
+        rows.set(l.face, l.row);
+      }
+      const drawn = s.faces.flatMap((f, k) => (f.drawn ? [k] : []));
+      check(order.join() === drawn.join(), `spans of faces ${order}, drawn ${drawn}`);
+      drawn.forEach(k => check(rows.get(k) === s.faces[k].rows, `face ${k}: ${rows.get(k)} rows`));
+      const table = await page.$$eval('#insp-solid-faces tbody tr', trs =>
+        trs.map(tr => Array.from(tr.cells).map(td => td.textContent)));
+      check(table.length === 20 && table.every((r, k) => (r[8] === 'drawn') === s.faces[k].drawn),
+        `the faces' table: ${table.map(r => r[8]).join(', ')}`);
+
+      // The captured page the pass drew: each pixel well inside a drawn face's triangle holds
+      // that face's colour. Well inside: 3 pixels from every edge, since a row's ends may lie
+      // up to two columns beyond the exact edge (the middle corner's row is found by a
+      // truncated slope and a floor, and an edge toward larger x stops a column short).
+      const vram = reference('vram', frameK);
+      let checked = 0;
+      for (const k of drawn) {
+        const f = s.faces[k];
+        const p = [0, 2, 4].map(i => [f.screen[i], f.screen[i + 1]]);
+        const edges = [0, 1, 2].map(i => {
+          const [a, b] = [p[i], p[(i + 1) % 3]];
+          const length = Math.hypot(b[0] - a[0], b[1] - a[1]);
+          return (x, y) => ((b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0])) / length;
+        });
+        for (let y = 0; y < height; ++y) {
+          for (let x = 0; x < width; ++x) {
+            const d = edges.map(e => e(x, y));
+            if (!(d.every(v => v >= 3) || d.every(v => v <= -3))) continue;
+            const colour = vram.data[s.page * pagePixels + y * width + x];
+            check(colour === f.colour, `face ${k} at ${x},${y}: colour ${colour}, not ${f.colour}`);
+            ++checked;
+          }
+        }
+      }
+      check(checked > 2000, `only ${checked} pixels inside the faces`);
+    }],
+
+    inspector_solid_by_hand: ["inspector: the solid's figures at the first pass, as worked by hand, and a face seen edge-on", async () => {
+      await openAt(1);
+      let s = await page.evaluate(() => { window.inspector.refresh(); return window.inspector.solid(); });
+      check(s.workedOut && s.pass === 0 && s.angles.join() === '0,0,0', `pass ${s.pass}: ${s.angles}`);
+      const model = [[-80, 0, 40], [-25, -77, 40], [64, -48, 40], [64, 47, 40], [-25, 76, 40],
+        [-65, -48, -40], [24, -77, -40], [80, 0, -40], [24, 76, -40], [-65, 47, -40], [0, 0, 80],
+        [0, 0, -80]];
+      // Unturned, only the aspect changes them: y times 5/6, floored.
+      const view = [[-80, 0, 40], [-25, -65, 40], [64, -40, 40], [64, 39, 40], [-25, 63, 40],
+        [-65, -40, -40], [24, -65, -40], [80, 0, -40], [24, 63, -40], [-65, 39, -40], [0, 0, 80],
+        [0, 0, -80]];
+      check(JSON.stringify(s.model) === JSON.stringify(model), `model: ${JSON.stringify(s.model)}`);
+      check(JSON.stringify(s.view) === JSON.stringify(view), `view: ${JSON.stringify(s.view)}`);
+      const f2 = s.faces[2];
+      const want = { corners: [3, 10, 2], e1: [-64, -39, 40], e2: [0, -79, 0], cross: [3160, 0, 5056],
+        squares: 35548736, length: 5962, normal: [34735, 0, 55576], shade: 54, colour: 54,
+        screen: [224, 139, 160, 100, 224, 60] };
+      for (const [key, value] of Object.entries(want)) {
+        check(JSON.stringify(f2[key]) === JSON.stringify(value), `face 2's ${key}: ${f2[key]}`);
+      }
+      const shades = { 0: 53, 1: 52, 2: 54, 3: 51, 4: 53, 10: 11, 11: 10, 12: 12, 13: 10, 14: 11 };
+      s.faces.forEach((f, k) => {
+        check(f.drawn === (k in shades) && (!f.drawn || f.shade === shades[k]) &&
+          (f.drawn || f.normal[2] < 0), `face ${k}: drawn ${f.drawn}, shade ${f.shade}`);
+      });
+      // The vertex table and face 2 worked through, as the section writes them.
+      await page.evaluate(() => { window.inspector.markFace(2); window.inspector.refresh(); });
+      const vertex1 = await page.$$eval('#insp-solid-vertices tbody tr', trs =>
+        Array.from(trs[1].cells).map(td => td.textContent));
+      check(vertex1.join(' | ') === '1 | -25, -77, 40 | -25, -77, 40 | -25, -77, 40 | ' +
+        '-25, -77, 40 | -25, -65, 40', `vertex 1: ${vertex1}`);
+      const worked = await page.textContent('#insp-solid-face');
+      for (const part of ['vertices 3, 10, 2', 'e1 × e2 = (3160, 0, 5056)', 'sum to 35,548,736',
+        'isqrt32 of that is 5,962', '(34735, 0, 55576)', '= 54; colour 0 × 64 + 54 = 54']) {
+        check(worked.includes(part), `face 2 worked through: '${worked}' has no '${part}'`);
+      }
+      // Pass 11 (angles 22, 11, 22): face 11 is seen exactly edge-on, and not drawn.
+      await openAt(12);
+      s = await page.evaluate(() => { window.inspector.refresh(); return window.inspector.solid(); });
+      const f11 = s.faces[11];
+      check(s.angles.join() === '22,11,22' && f11.normal[2] === 0 && f11.shade === -1 && !f11.drawn,
+        `pass ${s.pass}, face 11: ${JSON.stringify(f11)}`);
+    }],
+
+    inspector_solid_states: ['inspector: the solid at frame 0, replayed face by face, pointed at, and after the end', async () => {
+      await openAt(0);
+      await page.evaluate(() => window.inspector.refresh());
+      // The pass before frame 0 drew no frame of the demo (recorded from the mode set, when
+      // the panel opened before it, or from the first show).
+      check(/^The last pass did not draw the solid/.test(await page.textContent('#insp-solid-note')) &&
+        await page.isHidden('#insp-solid .insp-solid-body'),
+      `frame 0: '${await page.textContent('#insp-solid-note')}'`);
+      await page.click('text=Step pass');
+      await page.waitForFunction(() => window.demo.flips() === 1 && window.demo.state() === 'paused');
+      const s = await page.evaluate(() => { window.inspector.refresh(); return window.inspector.solid(); });
+      const pass = await page.evaluate(() => window.inspector.pass());
+      check(s.workedOut && s.pass === 0 && await page.isVisible('#insp-solid-faces'), 'not worked out');
+      const drawn = s.faces.flatMap((f, k) => (f.drawn ? [k] : []));
+      const first = s.faces[drawn[0]];
+      const last = drawn[drawn.length - 1];
+      const f = s.faces[last];
+      const cx = Math.round((f.screen[0] + f.screen[2] + f.screen[4]) / 3);
+      const cy = Math.round((f.screen[1] + f.screen[3] + f.screen[5]) / 3);
+      const pointAt = async (i, x, y) => {
+        const box = await page.locator(`#insp-page-${i}`).boundingBox();
+        await page.mouse.move(Math.round(box.x + (x + 0.5) * box.width / width),
+          Math.round(box.y + (y + 0.5) * box.height / height));
+        return page.textContent('#insp-owner');
+      };
+      // Not replaying: the finished page.
+      let owner = await pointAt(s.page, cx, cy);
+      check(owner === `Stored last by face ${last} in the last pass.`, owner);
+      check(await page.evaluate(() => window.inspector.face()) === last, 'pointing marked no face');
+      owner = await pointAt(s.page, 3, 190);
+      check(owner === 'Background band 48, stored in the last pass.', owner);
+
+      // Face by face: the background's end, the first face's end, and back.
+      await page.focus('#inspector');
+      await page.keyboard.press('Home');
+      const replayed = () => page.evaluate(() => window.inspector.replayed());
+      await page.keyboard.press('Shift+ArrowRight');
+      check(await replayed() === first.firstSpan, `the background ends at ${await replayed()}`);
+      await page.keyboard.press('Shift+ArrowRight');
+      const end = first.firstSpan + first.spans;
+      check(await replayed() === end, `face ${drawn[0]} ends at ${await replayed()}, not ${end}`);
+      await page.evaluate(() => window.inspector.refresh());
+      check(await page.evaluate(() => window.inspector.face()) === drawn[0], 'the face is not marked');
+      const said = await page.textContent('#insp-span-text');
+      check(new RegExp(`^Span ${end} of ${pass.spans}: Map Mask .*; face ${drawn[0]}, row ` +
+        `${first.rows} of ${first.rows}: y \\d+, columns \\d+ to \\d+\\.$`).test(said), said);
+      const note = await page.textContent('#insp-solid-replay');
+      check(note.startsWith(`Replay, span ${end} of ${pass.spans.toLocaleString('en')}: face ` +
+        `${drawn[0]}, row `), note);
+      // Marked in both pages and in the program list.
+      const marks = await page.evaluate(() => Array.from(document.querySelectorAll('.insp-page-face'))
+        .map(m => ({ shown: m.style.display !== 'none', points: m.firstChild.getAttribute('points') })));
+      const points = [0, 2, 4].map(i => `${first.screen[i] + 0.5},${first.screen[i + 1] + 0.5}`).join(' ');
+      check(marks.length === 2 && marks.every(m => m.shown && m.points === points),
+        `the pages' marks: ${JSON.stringify(marks)}`);
+      const listed = await page.$$eval('#insp-program .insp-line.insp-face', rows =>
+        rows.map(r => r.dataset.face));
+      check(listed.length > 0 && listed.every(f => f === String(drawn[0])),
+        `lines marked in the list: ${listed.join(', ')}`);
+      await page.keyboard.press('Shift+ArrowLeft');
+      check(await replayed() === first.firstSpan, `back: at ${await replayed()}`);
+
+      // Pointing at the last face's middle and at a band, part of the way and at the end.
+      // [what to do first, page, x, y, the words]
+      const table = [
+        [() => page.keyboard.press('Home'), s.page, cx, cy,
+          'Not stored yet by the spans replayed: the page as the pass found it.'],
+        [() => page.keyboard.press('Shift+ArrowRight'), s.page, cx, cy,
+          `Background band ${Math.floor(cy / 4) + 1}, stored by the spans replayed.`],
+        [() => page.keyboard.press('End'), s.page, cx, cy,
+          `Stored last by face ${last} by the spans replayed.`],
+        [async () => {}, s.page, 3, 190, 'Background band 48, stored by the spans replayed.'],
+        [async () => {}, 1 - s.page, cx, cy, /^Drawn by an earlier pass: the inspector holds only the last/],
+      ];
+      for (const [action, i, x, y, want] of table) {
+        await page.focus('#inspector');
+        await action();
+        const got = await pointAt(i, x, y);
+        check(typeof want === 'string' ? got === want : want.test(got), `page ${i} at ${x},${y}: '${got}'`);
+      }
+
+      // After the end: said so, and nothing of the last figures.
+      await page.evaluate(() => window.demo.resume());
+      await page.focus('#stage');
+      await page.keyboard.press('x');
+      await page.waitForFunction(() => window.demo.state() === 'ended');
+      await page.evaluate(() => window.inspector.refresh());
+      check(/^The demo has ended/.test(await page.textContent('#insp-solid-note')) &&
+        await page.isHidden('#insp-solid .insp-solid-body'), 'after the end');
     }],
   };
 }
