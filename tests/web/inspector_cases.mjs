@@ -495,7 +495,7 @@ export default function inspectorCases({ page, open, check, captures }) {
       const screen = await page.evaluate(() => {
         const pre = document.getElementById('insp-text');
         const style = getComputedStyle(pre);
-        return { text: pre.textContent, font: parseFloat(style.fontSize), hidden: pre.hidden,
+        return { text: pre.textContent, font: parseFloat(style.fontSize), hidden: !pre.checkVisibility(),
           fits: pre.scrollWidth <= pre.clientWidth + 1 };
       });
       check(!screen.hidden && screen.text.includes(captures.banner), 'no text screen');
