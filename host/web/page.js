@@ -54,10 +54,12 @@ function pictureBox(width, height) {
   const boxWidth = Math.min(width, height * aspectWidth / aspectHeight);
   return [boxWidth, boxWidth * aspectHeight / aspectWidth];
 }
-// In a column (a narrow or portrait screen) the hint is for screen readers only while the demo
-// runs (the picture and the badge say enough) and below the inspector (the footer is pinned).
+// In a column (a narrow or portrait screen) the hint is for screen readers only while the page
+// loads (the stage says so) and the demo runs (the picture and the badge say enough), and below
+// the inspector (the footer is pinned). It starts so: the footer keeps its height at the start.
 function placeHint() {
-  hint.classList.toggle('unseen', inColumn() && (demo.state() === 'running' || inspectorShown));
+  hint.classList.toggle('unseen', inColumn() &&
+    (['loading', 'running'].includes(demo.state()) || inspectorShown));
 }
 // The badge sits just above the picture where the stage leaves room for it there (at the
 // picture's left edge, moved in as far as it must to stay whole), else at the start of the

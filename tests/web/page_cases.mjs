@@ -175,6 +175,28 @@ export default function pageCases({ browser, page, url, site, root, open, check,
       }
     },
 
+    async 'the end screen fits its box and is readable, from a phone to 1920x1080'() {
+      // [viewport, device pixels, whether the whole 80x25 screen is shown]
+      const table = [[[1280, 900], 1, true], [[1920, 1080], 1, true], [[390, 844], 3, false],
+        [[844, 390], 3, false], [[300, 260], 1, false], [[700, 600], 2, true]];
+      for (const [[width, height], deviceScaleFactor, whole] of table) {
+        await inContext({ viewport: { width, height }, deviceScaleFactor }, async p => {
+          await p.goto(url);
+          await started(p);
+          await p.evaluate(() => window.demo.pressStopKey());
+          await p.waitForFunction(() => window.demo.state() === 'ended');
+          const screen = await endScreen(p);
+          const lines = screen.text.split('\n');
+          const where = `${width}x${height}`;
+          check(screen.visible && screen.text.includes(captures.banner), `${where}: no banner`);
+          check(screen.fits, `${where}: the text is wider or taller than its box`);
+          check(screen.font >= readableText, `${where}: the text is ${screen.font} px high`);
+          check(whole === (lines.length === 25 && lines.every(line => line.length === 80)),
+            `${where}: ${lines.length} rows of ${lines[0].length} shown`);
+        });
+      }
+    },
+
     async 'the badge covers no part of the picture and breaks no word, on the way to a far frame too'() {
       // [viewport, device, fragment]
       const table = [[phone, '#pause=1000000'], [phone, '#pause=300'],
@@ -254,19 +276,25 @@ export default function pageCases({ browser, page, url, site, root, open, check,
     },
 
     async 'start: no layout shift, and a slow line shows a moving bar until the picture'() {
-      await inContext({ viewport: { width: 1280, height: 900 } }, async p => {
-        await p.addInitScript(() => {
-          window.shifts = [];
-          new PerformanceObserver(list => {
-            for (const entry of list.getEntries()) window.shifts.push(entry.value);
-          }).observe({ type: 'layout-shift', buffered: true });
+      for (const device of [{ viewport: { width: 1280, height: 900 } }, phone]) {
+        await inContext(device, async p => {
+          await p.addInitScript(() => {
+            window.shifts = [];
+            new PerformanceObserver(list => {
+              for (const entry of list.getEntries()) {
+                window.shifts.push(`${entry.value.toFixed(3)} (${entry.sources.map(s =>
+                  s.node && (s.node.id || s.node.nodeName)).join(', ')})`);
+              }
+            }).observe({ type: 'layout-shift', buffered: true });
+          });
+          await p.goto(url);
+          await started(p);
+          await p.waitForFunction(() => window.demo.flips() >= 10);
+          const shifts = await p.evaluate(() => window.shifts);
+          check(shifts.length === 0, `${device.viewport.width}x${device.viewport.height}: layout ` +
+            `shifts at start: ${shifts.join(', ')}`);
         });
-        await p.goto(url);
-        await started(p);
-        await p.waitForFunction(() => window.demo.flips() >= 10);
-        const shifts = await p.evaluate(() => window.shifts);
-        check(shifts.length === 0, `layout shifts at start: ${shifts.join(', ')}`);
-      });
+      }
       // 400 kbit/s with 400 ms of latency: the bar shows at the first paint, while loading.
       await inContext({ viewport: { width: 1280, height: 900 } }, async p => {
         const cdp = await p.context().newCDPSession(p);
