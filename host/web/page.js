@@ -54,22 +54,20 @@ function pictureBox(width, height) {
   const boxWidth = Math.min(width, height * aspectWidth / aspectHeight);
   return [boxWidth, boxWidth * aspectHeight / aspectWidth];
 }
-// In a column (a narrow or portrait screen) the hint is for screen readers only while the page
-// loads (the stage says so) and the demo runs (the picture and the badge say enough), and below
-// the inspector (the footer is pinned). It starts so: the footer keeps its height at the start.
+// In a column the hint is for screen readers only while loading (the stage says so), running
+// and under the inspector (the footer is pinned). It starts so: no layout shift.
 function placeHint() {
   hint.classList.toggle('unseen', inColumn() &&
     (['loading', 'running'].includes(demo.state()) || inspectorShown));
 }
-// The badge sits just above the picture where the stage leaves room for it there (at the
-// picture's left edge, moved in as far as it must to stay whole), else at the start of the
-// footer: it never covers the picture.
+// The badge sits just above the picture where there is room, else in the footer: it never
+// covers the picture.
 function placeBadge() {
   if (badge.hidden) return;
   const margin = 6;
   const hadFocus = badge.contains(document.activeElement);
   if (badge.parentElement !== stage) stage.append(badge);
-  badge.style.left = '0px';  // measured at its own width, not squeezed against the right edge
+  badge.style.left = '0px';  // measured at its own width
   const above = canvas.offsetTop;
   const fits = badge.offsetHeight + 2 * margin <= above;
   if (fits) {
@@ -107,8 +105,7 @@ new ResizeObserver(layout).observe(stage);
 window.addEventListener('resize', layout);
 
 // ---- What the page says: the machine's state (hint), and what just happened (message). A
-// message about a state leaves with it: `keep(state)` says whether it still holds, asked at
-// every change of state, and a new run clears every message said during the last.
+// message leaves at a change of state once `keep(state)` is false, and with its run.
 let messageTimer = null;
 let messageKept = null;
 let run = 0;
@@ -155,7 +152,6 @@ function showState() {
   const state = demo.state();
   const flip = demo.flips();
   badge.hidden = state !== 'paused' && state !== 'fast';
-  // With the inspector open a tap on the picture names a pixel; End demo ends.
   const ender = inspectorShown ? 'A key or End demo' : 'A key or a tap on the picture';
   if (state === 'loading') {
     setText(hint, 'Loading the demo\u2026');
@@ -266,8 +262,8 @@ window.addEventListener('keydown', event => {
   }
 });
 
-// With the inspector open, a tap or click on the picture names a pixel there (the panel
-// listens) and End demo ends the demo; closed, it ends the demo.
+// With the inspector open a tap or click on the picture names a pixel (the panel listens) and
+// End demo ends the demo.
 stage.addEventListener('click', event => {
   if (event.target instanceof Element && event.target.closest('#badge, #failure')) return;
   if (inspectorShown && demo.state() !== 'fast') return;
@@ -287,9 +283,8 @@ againButton.addEventListener('click', () => {
   stage.focus();  // the button hides itself; the picture takes the keys
 });
 
-// ---- The text screen after the end, with its cursor, in the picture's box. Where its whole
-// screen would be drawn smaller than readableText, it shows only the rows and columns in use
-// (to the last character or the cursor), as large as they fit.
+// ---- The text screen after the end, with its cursor, in the picture's box; where it would be
+// smaller than readableText, only its rows and columns in use, as large as they fit.
 const readableText = 12;
 let text = null;    // { rows, cursorRow, cursorCol } of the end
 let cellWidth = 0;  // a character cell's width in em, measured once
@@ -320,7 +315,7 @@ function layoutText(width, height) {
     probe.remove();
   }
   const { rows, cursorRow, cursorCol } = text;
-  // The largest size in whole hundredths of a pixel at which `shown` fits, lines `spacing` apart.
+  // The largest size at which `shown` fits, lines `spacing` apart.
   const fit = ([r, c], spacing) =>
     Math.floor(100 * Math.min(height / r / spacing, width / c / cellWidth)) / 100;
   let shown = [rows.length, rows[0].length];
