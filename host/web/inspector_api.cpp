@@ -411,7 +411,7 @@ EMSCRIPTEN_KEEPALIVE const char* inspector_registers()
         j.key("where").string(r.where);
         j.key("value").number(r.value);
         j.key("digits").integer(r.digits);
-        j.key("shown").string(inspector::hex(r.value, r.digits));
+        j.key("shown").string(inspector::hex_h(r.value, r.digits));
         j.key("bits").string(r.bits);
         j.key("meaning").string(r.meaning);
         j.key("decoded").boolean(r.decoded);

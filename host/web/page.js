@@ -22,6 +22,10 @@ const hint = byId('hint');
 const message = byId('message');
 const inspectorButton = byId('inspect-toggle');
 const againButton = byId('again');
+const endButton = byId('end');
+const loading = byId('loading');
+const bar = byId('bar');
+const statusLine = byId('status');
 const copyButton = byId('copy-link');
 const saveButton = byId('save-picture');
 const fullscreenButton = byId('fullscreen');
@@ -40,8 +44,6 @@ const number = n => n.toLocaleString('en');
 // ---- Layout: the largest whole multiple of 320x240 device pixels that fits, centred; a
 // smaller stage gets the 4:3 box that fits. On a narrow screen with the inspector below, the
 // stage is as high as the picture that fits the width.
-let textColumns = 80;
-let textRows = 25;
 const inColumn = () => getComputedStyle(layoutBox).flexDirection === 'column';
 function pictureBox(width, height) {
   const ratio = window.devicePixelRatio || 1;
@@ -52,16 +54,30 @@ function pictureBox(width, height) {
   const boxWidth = Math.min(width, height * aspectWidth / aspectHeight);
   return [boxWidth, boxWidth * aspectHeight / aspectWidth];
 }
-// The badge sits just above the picture where the stage leaves room for it there, else in the
-// picture's corner.
+// In a column the hint is for screen readers only while loading (the stage says so), running
+// and under the inspector (the footer is pinned). It starts so: no layout shift.
+function placeHint() {
+  hint.classList.toggle('unseen', inColumn() &&
+    (['loading', 'running'].includes(demo.state()) || inspectorShown));
+}
+// The badge sits just above the picture where there is room, else in the footer: it never
+// covers the picture.
 function placeBadge() {
   if (badge.hidden) return;
   const margin = 6;
-  const left = Math.max((stage.clientWidth - parseFloat(canvas.style.width)) / 2, 0);
-  const above = Math.max((stage.clientHeight - parseFloat(canvas.style.height)) / 2, 0);
-  const outside = badge.offsetHeight + 2 * margin <= above;
-  badge.style.left = `${left + (outside ? 0 : margin)}px`;
-  badge.style.top = `${outside ? above - badge.offsetHeight - margin : above + margin}px`;
+  const hadFocus = badge.contains(document.activeElement);
+  if (badge.parentElement !== stage) stage.append(badge);
+  badge.style.left = '0px';  // measured at its own width
+  const above = canvas.offsetTop;
+  const fits = badge.offsetHeight + 2 * margin <= above;
+  if (fits) {
+    const left = Math.min(canvas.offsetLeft, stage.clientWidth - badge.offsetWidth - margin);
+    badge.style.left = `${Math.max(left, margin)}px`;
+    badge.style.top = `${above - badge.offsetHeight - margin}px`;
+  } else {
+    bar.insertBefore(badge, statusLine);
+  }
+  if (hadFocus && !badge.contains(document.activeElement)) badgeButton.focus({ preventScroll: true });
 }
 function layout() {
   let width = stage.clientWidth;
@@ -80,22 +96,30 @@ function layout() {
   canvas.style.height = cssHeight + 'px';
   textScreen.style.width = cssWidth + 'px';
   textScreen.style.height = cssHeight + 'px';
+  stage.dataset.laidOut = '';
+  placeHint();
   placeBadge();
-  const lineHeight = cssHeight / textRows;
-  // A monospace cell is about 0.6 em wide.
-  textScreen.style.fontSize = Math.min(lineHeight, cssWidth / textColumns / 0.6) + 'px';
-  textScreen.style.lineHeight = lineHeight + 'px';
+  layoutText(cssWidth, cssHeight);
 }
 new ResizeObserver(layout).observe(stage);
 window.addEventListener('resize', layout);
 
-// ---- What the page says: the machine's state (hint), and what just happened (message).
+// ---- What the page says: the machine's state (hint), and what just happened (message). A
+// message leaves at a change of state once `keep(state)` is false, and with its run.
 let messageTimer = null;
-function say(text, { forSeconds = 0 } = {}) {
+let messageKept = null;
+let run = 0;
+function say(text, { forSeconds = 0, keep = null } = {}) {
   clearTimeout(messageTimer);
   message.textContent = text;
+  const saidInRun = run;
+  messageKept = keep === null ? null : state => run === saidInRun && keep(state);
   if (forSeconds > 0) messageTimer = setTimeout(() => { message.textContent = ''; }, forSeconds * 1000);
 }
+function dropStaleMessage(state) {
+  if (messageKept !== null && !messageKept(state)) say('');
+}
+demo.addEventListener('start', () => { ++run; });
 function setText(node, text) {
   if (node.textContent !== text) node.textContent = text;
 }
@@ -128,13 +152,14 @@ function showState() {
   const state = demo.state();
   const flip = demo.flips();
   badge.hidden = state !== 'paused' && state !== 'fast';
+  const ender = inspectorShown ? 'A key or End demo' : 'A key or a tap on the picture';
   if (state === 'loading') {
     setText(hint, 'Loading the demo\u2026');
   } else if (state === 'running') {
-    setText(hint, 'A key or a tap on the picture ends the demo, as a key does on the PC.');
+    setText(hint, `${ender} ends the demo, as a key does on the PC.`);
   } else if (state === 'paused') {
-    setText(hint, `Paused at frame ${number(flip)}. A key or a tap on the picture now ends ` +
-      'the demo at the end of this pass.');
+    setText(hint, `Paused at frame ${number(flip)}. ${ender} now ends the demo at the end of ` +
+      'this pass.');
     setText(badgeText, `Paused at frame ${number(flip)}`);
     setText(badgeButton, 'Resume');
   } else if (state === 'fast') {
@@ -147,6 +172,10 @@ function showState() {
     setText(hint, printed ? `The demo has ended and printed "${printed}".` : 'The demo has ended.');
   }
   document.body.dataset.state = state;
+  loading.hidden = state !== 'loading';
+  endButton.hidden = !inspectorShown || (state !== 'running' && state !== 'paused');
+  dropStaleMessage(state);
+  placeHint();
   placeBadge();
   saveButton.hidden = state === 'ended';  // the text screen is no picture to save
   saveButton.disabled = state === 'loading' || demo.drawnFlip() < 0;
@@ -180,7 +209,8 @@ function pcHasFocus() {
 function stopRun(what) {
   const target = demo.target();
   demo.runTo(0).then(at => {  // a frame already shown: stands where it is
-    say(`${what} stopped the run to frame ${number(target)} at frame ${number(at)}.`);
+    say(`${what} stopped the run to frame ${number(target)} at frame ${number(at)}.`,
+      { keep: state => state === 'paused' && demo.flips() === at });
   });
 }
 // What a key or a tap does to the PC: it waits in the keyboard buffer and ends the demo at the
@@ -196,7 +226,7 @@ function pressFor(what, press) {
   if (press() < 0) return false;
   if (state === 'paused') {
     say(`${what} while paused: the demo runs on to the end of this pass and ends there, as ` +
-      'on the PC.');
+      'on the PC.', { keep: () => true });
     demo.resume();
   }
   return true;
@@ -232,9 +262,15 @@ window.addEventListener('keydown', event => {
   }
 });
 
+// With the inspector open a tap or click on the picture names a pixel (the panel listens) and
+// End demo ends the demo.
 stage.addEventListener('click', event => {
   if (event.target instanceof Element && event.target.closest('#badge, #failure')) return;
+  if (inspectorShown && demo.state() !== 'fast') return;
   pressFor('A tap', () => demo.pressStopKey());
+});
+endButton.addEventListener('click', () => {
+  pressFor('End demo', () => demo.pressStopKey());
 });
 
 badgeButton.addEventListener('click', () => {
@@ -247,12 +283,16 @@ againButton.addEventListener('click', () => {
   stage.focus();  // the button hides itself; the picture takes the keys
 });
 
-// ---- The text screen after the end, with its cursor.
-function showText({ rows, cursorRow, cursorCol }) {
-  textRows = rows.length;
-  textColumns = rows[0].length;
+// ---- The text screen after the end, with its cursor, in the picture's box; where it would be
+// smaller than readableText, only its rows and columns in use, as large as they fit.
+const readableText = 12;
+let text = null;    // { rows, cursorRow, cursorCol } of the end
+let cellWidth = 0;  // a character cell's width in em, measured once
+function drawText(rowCount, columnCount) {
+  const { rows, cursorRow, cursorCol } = text;
   textScreen.textContent = '';
-  rows.forEach((line, row) => {
+  rows.slice(0, rowCount).forEach((whole, row) => {
+    const line = whole.slice(0, columnCount);
     if (row === cursorRow) {
       textScreen.append(line.slice(0, cursorCol));
       const cursor = document.createElement('span');
@@ -262,8 +302,37 @@ function showText({ rows, cursorRow, cursorCol }) {
     } else {
       textScreen.append(line);
     }
-    if (row + 1 < rows.length) textScreen.append('\n');
+    if (row + 1 < rowCount) textScreen.append('\n');
   });
+}
+function layoutText(width, height) {
+  if (text === null || textScreen.hidden) return;
+  if (!cellWidth) {
+    const probe = textScreen.appendChild(document.createElement('span'));
+    probe.style.fontSize = '100px';
+    probe.textContent = 'M'.repeat(100);
+    cellWidth = probe.getBoundingClientRect().width / 1e4 || 0.6;
+    probe.remove();
+  }
+  const { rows, cursorRow, cursorCol } = text;
+  // The largest size at which `shown` fits, lines `spacing` apart.
+  const fit = ([r, c], spacing) =>
+    Math.floor(100 * Math.min(height / r / spacing, width / c / cellWidth)) / 100;
+  let shown = [rows.length, rows[0].length];
+  let spacing = 1;
+  if (fit(shown, 1) < readableText) {
+    const used = rows.map(line => line.trimEnd().length);
+    shown = [Math.max(cursorRow, used.findLastIndex(n => n > 0)) + 1,
+      Math.min(Math.max(cursorCol + 1, ...used) + 1, shown[1])];
+    spacing = 1.25;
+  }
+  drawText(...shown);
+  const size = fit(shown, spacing);
+  textScreen.style.fontSize = size + 'px';
+  textScreen.style.lineHeight = (spacing === 1 ? height / shown[0] : spacing * size) + 'px';
+}
+function showText(end) {
+  text = end;
   const focusWasInside = stage.contains(document.activeElement);
   canvas.hidden = true;
   textScreen.hidden = false;
@@ -273,6 +342,7 @@ function showText({ rows, cursorRow, cursorCol }) {
 }
 demo.addEventListener('end', event => showText(event.detail));
 demo.addEventListener('start', () => {
+  text = null;
   inspectorButton.disabled = false;
   canvas.hidden = false;
   textScreen.hidden = true;
@@ -396,11 +466,12 @@ function showInspector(inspector, open) {
   if (!open) inspector.setOpen(false);
   side.hidden = !open;
   layoutBox.classList.toggle('insp-open', open);
+  document.body.classList.toggle('insp-open', open);
   inspectorButton.setAttribute('aria-pressed', String(open));
   inspectorButton.classList.toggle('insp-on', open);
   if (open) inspector.setOpen(true);
   layout();
-  showAddress();
+  showState();
 }
 async function setInspectorOpen(open) {
   const inspector = await loadInspector();
@@ -420,6 +491,7 @@ function showFailure(title, text) {
   canvas.hidden = true;
   textScreen.hidden = true;
   badge.hidden = true;
+  loading.hidden = true;
   setText(hint, title);
   for (const button of document.querySelectorAll('#controls button')) button.disabled = true;
 }

@@ -9,7 +9,7 @@ export function createControls({ demo, layout, view, actions }) {
   const stepButton = named(words.controls.step, () => actions.stepPass());
   const rates = words.controls.rates;
   const rateButtons = rates.map(([rate, label, said, key]) => {
-    const b = button(label, words.controls.rateName(said), () => actions.setRate(rate), key);
+    const b = button(label, words.controls.rateName(label, said), () => actions.setRate(rate), key);
     b.className = 'insp-rate';
     return b;
   });
@@ -42,8 +42,10 @@ export function createControls({ demo, layout, view, actions }) {
   const spanText = el('p', { id: 'insp-span-text', attrs: { 'aria-live': 'polite' } });
   const modeNote = el('p', { id: 'insp-mode', className: 'insp-note', hidden: true,
     attrs: { 'aria-live': 'polite' } });
-  const textScreen = el('pre', { id: 'insp-text', hidden: true,
-    attrs: { 'aria-label': words.controls.textScreen } });
+  // The text screen, named by a caption that only screen readers read (a <pre> takes no name).
+  const textScreen = el('pre', { id: 'insp-text' });
+  const textFigure = el('figure', { className: 'insp-text-screen', hidden: true },
+    el('figcaption', { className: 'unseen', textContent: words.controls.textScreen }), textScreen);
 
   function draw() {
     const { pass, replay, span, graphics } = view;
@@ -77,13 +79,13 @@ export function createControls({ demo, layout, view, actions }) {
   // is about 0.6 em wide).
   function drawTextScreen() {
     const rows = demo.text();
-    textScreen.hidden = view.graphics || rows === null;
-    if (textScreen.hidden) return;
+    textFigure.hidden = view.graphics || rows === null;
+    if (textFigure.hidden) return;
     setText(textScreen, rows);
     const columns = rows.split('\n')[0].length || 80;
     const room = textScreen.clientWidth - 8;
     textScreen.style.fontSize = `${Math.max(6, Math.floor(10 * room / (columns * 0.61)) / 10)}px`;
   }
 
-  return { head, lines: [status, modeNote, spanText], textScreen, draw };
+  return { head, lines: [status, modeNote, spanText], textScreen: textFigure, draw };
 }

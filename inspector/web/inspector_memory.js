@@ -158,13 +158,16 @@ export function createMemory({ api, demo, layout, view, actions }) {
       Math.min(height - 1, Math.max(0, p.y + d[1] * stepBy)));
     return true;
   }
-  demo.canvas.addEventListener('mousemove', event => {
+  const pointAtCanvas = event => {
     if (!view.open || !view.graphics) return;
     const shown = api.shownPage();
     if (shown < 0) return;
     const [x, y] = cellAt(demo.canvas, event, width, height);
     describe(shown, x, y);
-  });
+  };
+  // A mouse names the pixel it moves over; a finger or a pen the one it touches.
+  demo.canvas.addEventListener('mousemove', pointAtCanvas);
+  demo.canvas.addEventListener('pointerdown', pointAtCanvas);
   pageCanvases.forEach((c, i) => {
     const point = event => {
       if (!view.open) return;

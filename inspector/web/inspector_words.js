@@ -11,11 +11,12 @@ export const pageName = (layout, i) => `page ${layout.pages[i].hex}`;
 export const controls = {
   pause: ['Pause', 'Pause or resume the machine', 'P'],
   resume: 'Resume',
-  step: ['Step pass', 'Run one pass to the next displayed frame, then pause', 'S'],
+  step: ['Step pass', 'Step pass: run one pass to the next displayed frame, then pause', 'S'],
   // [rate, label, words, key]
   rates: [[1, '1', 'full speed', '1'], [1 / 2, '1/2', 'half speed', '2'],
     [1 / 10, '1/10', 'a tenth of the speed', '0']],
-  rateName: words => `Run at ${words}`,
+  // The spoken name begins with the button's own text.
+  rateName: (label, words) => `${label}: run at ${words}`,
   firstSpan: ['|<', 'Replay: the memory at the start of the last pass', 'Home'],
   previousSpan: ['<', 'Replay: one span back', 'Left'],
   nextSpan: ['>', 'Replay: one span on', 'Right'],

@@ -80,7 +80,10 @@ export default function firefoxCases({ browser, launch, url, site, check, captur
     check(rows[0].trimEnd() === captures.banner, `row 0 is '${rows[0].trimEnd()}'`);
     check(rows.slice(1).every(row => row.trim() === ''), 'more than the banner on the screen');
     check(!end.canvasShown && end.again, 'the end screen is not shown');
-    check(end.shown === end.text, 'the text screen differs from the machine\'s');
+    // The whole screen, or on a small one its top left: the rows and columns in use.
+    const shown = end.shown.split('\n');
+    check(shown.length <= rows.length && shown.every((line, i) => rows[i].startsWith(line)) &&
+      shown[0].trimEnd() === captures.banner, 'the text screen differs from the machine\'s');
   }
 
   // The inspector's button named `text`, clicked as a person would.

@@ -158,18 +158,18 @@ export default function inspectorCases({ page, open, check, captures }) {
         trs => trs.map(tr => Array.from(tr.cells).map(td => td.textContent)));
       const byName = Object.fromEntries(rows.map(r => [r[0], r]));
       const table = [
-        ['Miscellaneous Output', '63', /400 lines/],
-        ['Memory Mode', '06', /^Unchained/],
-        ['Maximum Scan Line', '41', /200 rows fill the 400 lines/],
-        ['Underline Location', '00', /Double-word addressing off/],
-        ['Mode Control', 'E3', /^Byte mode/],
-        ['Offset', '28', /Rows start 80 byte positions apart/],
+        ['Miscellaneous Output', '63h', /400 lines/],
+        ['Memory Mode', '06h', /^Unchained/],
+        ['Maximum Scan Line', '41h', /200 rows fill the 400 lines/],
+        ['Underline Location', '00h', /Double-word addressing off/],
+        ['Mode Control', '0E3h', /^Byte mode/],
+        ['Offset', '28h', /Rows start 80 byte positions apart/],
         // Frame K shows page 0x0000; the next flip is written only after the next pass.
-        ['Start Address', '0000', /page 0000h \(A000:0000, the first\)/],
-        ['Start Address, latched', '0000', /shows page 0000h/],
-        ['Graphics Mode', '40', /write mode 0|Write mode 0/],
-        ['Bit Mask', 'FF', /All eight bits/],
-        ['Attribute Mode Control', '41', /8-bit colour/],
+        ['Start Address', '0000h', /page 0000h \(A000:0000, the first\)/],
+        ['Start Address, latched', '0000h', /shows page 0000h/],
+        ['Graphics Mode', '40h', /write mode 0|Write mode 0/],
+        ['Bit Mask', '0FFh', /All eight bits/],
+        ['Attribute Mode Control', '41h', /8-bit colour/],
         ['Map Mask', null, /A store writes its byte into/],
       ];
       for (const [name, value, meaning] of table) {
@@ -510,7 +510,7 @@ export default function inspectorCases({ page, open, check, captures }) {
       const screen = await page.evaluate(() => {
         const pre = document.getElementById('insp-text');
         const style = getComputedStyle(pre);
-        return { text: pre.textContent, font: parseFloat(style.fontSize), hidden: pre.hidden,
+        return { text: pre.textContent, font: parseFloat(style.fontSize), hidden: !pre.checkVisibility(),
           fits: pre.scrollWidth <= pre.clientWidth + 1 };
       });
       check(!screen.hidden && screen.text.includes(captures.banner), 'no text screen');

@@ -15,8 +15,12 @@ export const phone = {
   userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) ' +
     'Chrome/126.0.0.0 Mobile Safari/537.36',
 };
+// The same phone held sideways.
+const phoneLandscape = { ...phone, viewport: { width: 844, height: 390 } };
 // The most the first load may send over the wire with the inspector closed.
 const firstLoadLimit = 60_000;
+// The smallest text the end screen may draw, in CSS pixels.
+const readableText = 12;
 
 export default function pageCases({ browser, page, url, site, root, open, check, captures }) {
   // A page in a context of its own (a phone, a server that lacks a file); fails on its errors.
@@ -55,6 +59,39 @@ export default function pageCases({ browser, page, url, site, root, open, check,
         `'${said}' (${error.message.split('\n')[0]})`);
     }
   };
+  const panelReady = p => p.waitForFunction(() => window.inspector !== undefined)
+    .then(() => p.evaluate(() => window.inspector.ready))
+    .then(() => p.evaluate(() => window.inspector.settled()));
+  // Whether two boxes overlap.
+  const overlap = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+    b.y < a.y + a.height;
+  // The badge: where it is, and whether its button's word stands on one line, whole.
+  const badgeSeen = p => p.evaluate(() => {
+    const r = node => { const b = node.getBoundingClientRect();
+      return { x: b.x, y: b.y, width: b.width, height: b.height }; };
+    const button = document.getElementById('badge-button');
+    const range = document.createRange();
+    range.selectNodeContents(button);
+    return { badge: r(document.getElementById('badge')), screen: r(window.demo.canvas),
+      lines: new Set(Array.from(range.getClientRects(), line => Math.round(line.top))).size,
+      word: button.textContent };
+  });
+  // The end screen as drawn: its font, whether its text fits its box, and its text.
+  const endScreen = p => p.evaluate(() => {
+    const node = document.getElementById('text-screen');
+    return { font: parseFloat(getComputedStyle(node).fontSize), text: node.textContent,
+      fits: node.scrollWidth <= node.clientWidth && node.scrollHeight <= node.clientHeight,
+      visible: node.checkVisibility() };
+  });
+  // axe-core's findings on the page as it stands, as 'rule (impact): elements' lines.
+  const axeSource = fs.readFileSync(path.join(root, 'tests/web/node_modules/axe-core/axe.min.js'),
+    'utf8');
+  async function axeFindings(p) {
+    if (!await p.evaluate(() => window.axe !== undefined)) await p.evaluate(axeSource);
+    const found = await p.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
+    return found.violations.map(v => `${v.id} (${v.impact}): ` +
+      v.nodes.map(n => n.target.join(' ')).join(', '));
+  }
 
   return {
     phone: ['phone: a tap ends the demo, Run again by tap, nothing sideways, the inspector below', async () => {
@@ -96,6 +133,189 @@ export default function pageCases({ browser, page, url, site, root, open, check,
         await p.locator('#side').getByRole('button', { name: /^Pause/ }).first().tap();
         await p.waitForFunction(() => window.demo.state() === 'paused');
         check(await p.evaluate(() => window.demo.keyWaiting()) === 0, 'the panel\'s tap reached the PC');
+      });
+    }],
+
+    phone_inspector: ['phone with the inspector: the footer stays in view, a tap names a pixel, End demo ends, the end screen is readable, upright and sideways', async () => {
+      for (const [device, where] of [[phone, 'upright'], [phoneLandscape, 'sideways']]) {
+        const { width, height } = device.viewport;
+        await inContext(device, async p => {
+          await p.goto(url + '#inspect&pause=300');
+          await panelReady(p);
+          // The controls are in view wherever the page is scrolled to.
+          for (const scroll of [0, 1500, 1e6]) {
+            await p.evaluate(y => window.scrollTo(0, y), scroll);
+            for (const id of ['end', 'inspect-toggle', 'copy-link', 'save-picture']) {
+              const b = await box(p, '#' + id);
+              check(b && b.y >= 0 && b.y + b.height <= height + 0.5,
+                `${where}, scrolled to ${scroll}: #${id} is out of view (${JSON.stringify(b)})`);
+            }
+          }
+          check(await overflow(p) <= 0, `${where}: ${await overflow(p)} px overflow sideways`);
+          // The span slider takes a finger: most of the panel's width, a fingertip high.
+          const slider = await box(p, '#insp-span');
+          check(slider.width >= 0.8 * Math.min(width, 390) && slider.height >= 40,
+            `${where}: the span slider is ${slider.width}x${slider.height}`);
+          const seen = await badgeSeen(p);
+          check(!overlap(seen.badge, seen.screen) && seen.lines === 1,
+            `${where}: the badge ${JSON.stringify(seen)}`);
+
+          // A tap on the picture names a pixel, and the demo stays paused.
+          await p.evaluate(() => window.scrollTo(0, 0));
+          const picture = await box(p, '#screen');
+          await p.touchscreen.tap(picture.x + picture.width / 2, picture.y + picture.height / 2);
+          await p.waitForFunction(() => /^x 1[56]\d, y (9\d|10\d): colour/
+            .test(document.getElementById('insp-pointer').textContent));
+          check(await state(p) === 'paused' && await p.evaluate(() => window.demo.keyWaiting()) === 0,
+            `${where}: the tap on the picture reached the PC`);
+
+          await p.tap('#end');
+          await p.waitForFunction(() => window.demo.state() === 'ended');
+          check(await p.evaluate(() => window.demo.keyWaiting()) === 0x011B, `${where}: End demo ` +
+            'did not press Escape');
+          check(await p.isHidden('#end') && await p.isVisible('#again'), `${where}: after the end`);
+          // Closed again: the end screen, readable.
+          await p.tap('#inspect-toggle');
+          await p.waitForFunction(() => !window.inspector.isOpen());
+          const screen = await endScreen(p);
+          check(screen.visible && screen.text.includes(captures.banner) && screen.fits &&
+            screen.font >= readableText, `${where}: the end screen ${JSON.stringify(screen)}`);
+        });
+      }
+    }],
+
+    end_screen_fits: ['the end screen fits its box and is readable, from a phone to 1920x1080', async () => {
+      // [viewport, device pixels, whether the whole 80x25 screen is shown]
+      const table = [[[1280, 900], 1, true], [[1920, 1080], 1, true], [[390, 844], 3, false],
+        [[844, 390], 3, false], [[300, 260], 1, false], [[700, 600], 2, true]];
+      for (const [[width, height], deviceScaleFactor, whole] of table) {
+        await inContext({ viewport: { width, height }, deviceScaleFactor }, async p => {
+          await p.goto(url);
+          await started(p);
+          await p.evaluate(() => window.demo.pressStopKey());
+          await p.waitForFunction(() => window.demo.state() === 'ended');
+          const screen = await endScreen(p);
+          const lines = screen.text.split('\n');
+          const where = `${width}x${height}`;
+          check(screen.visible && screen.text.includes(captures.banner), `${where}: no banner`);
+          check(screen.fits, `${where}: the text is wider or taller than its box`);
+          check(screen.font >= readableText, `${where}: the text is ${screen.font} px high`);
+          check(whole === (lines.length === 25 && lines.every(line => line.length === 80)),
+            `${where}: ${lines.length} rows of ${lines[0].length} shown`);
+        });
+      }
+    }],
+
+    badge_place: ['the badge covers no part of the picture and breaks no word, on the way to a far frame too', async () => {
+      // [viewport, device, fragment]
+      const table = [[phone, '#pause=1000000'], [phone, '#pause=300'],
+        [phoneLandscape, '#pause=1000000'], [{ viewport: { width: 1280, height: 800 } }, '#pause=300'],
+        [{ viewport: { width: 1280, height: 900 } }, '#pause=1000000']];
+      for (const [device, hash] of table) {
+        await inContext(device, async p => {
+          await p.goto(url + hash);
+          await p.waitForFunction(() => !document.getElementById('badge').hidden &&
+            /Paused|Running to/.test(document.getElementById('badge-text').textContent));
+          const seen = await badgeSeen(p);
+          const where = `${device.viewport.width}x${device.viewport.height} ${hash}`;
+          check(!overlap(seen.badge, seen.screen), `${where}: the badge covers the picture ` +
+            `(${JSON.stringify(seen)})`);
+          check(seen.lines === 1, `${where}: '${seen.word}' is broken over ${seen.lines} lines`);
+          check(seen.badge.x >= 0 && seen.badge.x + seen.badge.width <= device.viewport.width,
+            `${where}: the badge leaves the window: ${JSON.stringify(seen.badge)}`);
+        });
+      }
+    }],
+
+    messages_leave: ['messages about a state leave with it: a key while paused, a stopped run', async () => {
+      await open('#pause=5');
+      await page.evaluate(() => window.demo.started);
+      await page.evaluate(() => document.activeElement.blur());
+      await page.keyboard.press('Escape');
+      await messageMatching(page, /^The key Escape while paused/);
+      await page.waitForFunction(() => window.demo.state() === 'ended');
+      check(/while paused/.test(await page.textContent('#message')), 'the end lost its reason');
+      await page.click('#again');
+      await page.waitForFunction(() => window.demo.state() === 'running');
+      check(await page.textContent('#message') === '', `after Run again: ` +
+        `'${await page.textContent('#message')}'`);
+
+      await page.evaluate(() => { window.demo.runTo(900_000); });
+      await page.waitForFunction(() => document.getElementById('badge-button').textContent === 'Cancel');
+      await page.click('#badge-button');
+      await messageMatching(page, /^Cancel stopped the run to frame 900,000/);
+      await page.click('#badge-button');  // Resume
+      await page.waitForFunction(() => window.demo.state() === 'running');
+      check(await page.textContent('#message') === '', `after Resume: ` +
+        `'${await page.textContent('#message')}'`);
+    }],
+
+    axe: ['accessibility: axe-core finds nothing running, paused with the panel, ended, failed', async () => {
+      const findings = [];
+      const look = async (p, where) => {
+        for (const line of await axeFindings(p)) findings.push(`${where}: ${line}`);
+      };
+      for (const device of [{ viewport: { width: 1280, height: 900 } }, phone]) {
+        const size = `${device.viewport.width}x${device.viewport.height}`;
+        await inContext(device, async p => {
+          await p.goto(url);
+          await started(p);
+          await p.waitForFunction(() => window.demo.flips() >= 3);
+          await look(p, `${size} running`);
+          await p.goto('about:blank');
+          await p.goto(url + '#inspect&pause=300');
+          await panelReady(p);
+          await look(p, `${size} paused with the panel`);
+          await p.evaluate(() => { window.demo.pressStopKey(); window.demo.resume(); });
+          await p.waitForFunction(() => window.demo.state() === 'ended');
+          await p.evaluate(() => { window.inspector.refresh(); return window.inspector.settled(); });
+          await look(p, `${size} ended with the panel`);
+          await p.click('#inspect-toggle');
+          await p.waitForFunction(() => !window.inspector.isOpen());
+          await look(p, `${size} ended`);
+        });
+      }
+      await inContext({}, async p => {
+        await p.route('**/demo.wasm', route => route.fulfill({ status: 404, body: '' }));
+        await p.goto(url);
+        await failureText(p);
+        await look(p, 'failed');
+      }, { errorsExpected: true });
+      check(findings.length === 0, findings.join('\n'));
+    }],
+
+    no_layout_shift: ['start: no layout shift, and a slow line shows a moving bar until the picture', async () => {
+      for (const device of [{ viewport: { width: 1280, height: 900 } }, phone]) {
+        await inContext(device, async p => {
+          await p.addInitScript(() => {
+            window.shifts = [];
+            new PerformanceObserver(list => {
+              for (const entry of list.getEntries()) {
+                window.shifts.push(`${entry.value.toFixed(3)} (${entry.sources.map(s =>
+                  s.node && (s.node.id || s.node.nodeName)).join(', ')})`);
+              }
+            }).observe({ type: 'layout-shift', buffered: true });
+          });
+          await p.goto(url);
+          await started(p);
+          await p.waitForFunction(() => window.demo.flips() >= 10);
+          const shifts = await p.evaluate(() => window.shifts);
+          check(shifts.length === 0, `${device.viewport.width}x${device.viewport.height}: layout ` +
+            `shifts at start: ${shifts.join(', ')}`);
+        });
+      }
+      // 400 kbit/s with 400 ms of latency: the bar shows at the first paint, while loading.
+      await inContext({ viewport: { width: 1280, height: 900 } }, async p => {
+        const cdp = await p.context().newCDPSession(p);
+        await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 400,
+          downloadThroughput: 400_000 / 8, uploadThroughput: 400_000 / 8 });
+        await p.goto(url, { waitUntil: 'commit' });
+        await p.waitForSelector('#loading progress', { state: 'visible', timeout: 30_000 });
+        check(await p.evaluate(() => window.demo === undefined || window.demo.state() === 'loading'),
+          'the bar came after the start');
+        await started(p);
+        check(await p.isHidden('#loading'), 'the bar stays after the start');
+        await cdp.detach();
       });
     }],
 
