@@ -17,9 +17,11 @@ const svg = (tag, attrs = {}) => {
 export const facePoints = f =>
   [0, 2, 4].map(i => `${f.screen[i] + 0.5},${f.screen[i + 1] + 0.5}`).join(' ');
 
-// A table with its caption and column heads, scrolling across on its own where it is wide.
+// A table with its caption and column heads, scrolling across on its own where it is wide (a
+// stop of the Tab key then, so the keyboard can scroll it too).
 function table(id, caption, columns, body) {
-  return el('div', { className: 'insp-scroll' },
+  return el('div', { className: 'insp-scroll', tabIndex: 0,
+    attrs: { role: 'region', 'aria-label': caption } },
     el('table', { className: 'insp-table', id },
       el('caption', { textContent: caption }),
       el('thead', {}, el('tr', {}, ...columns.map(t =>
