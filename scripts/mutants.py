@@ -29,6 +29,8 @@ import faults  # noqa: E402
 # there are passed over, so the list may name where sources are moving to.
 DEFAULT_PATHS = ["machine/model", "host", "inspector", "media", "cli", "tools"]
 CXX_SUFFIXES = (".cpp", ".hpp", ".h", ".cc")
+# The browser code and the page's server (Stryker mutates these: tests/mutants/stryker.sh).
+JS_SUFFIXES = (".js", ".mjs")
 
 # Binary operators as clang-format writes them (a space either side), with what each becomes.
 OPERATORS = {
@@ -210,18 +212,29 @@ def file_mutants(root, path, per_file, seed):
         yield kind, number + 1, old, replacement
 
 
-def cxx_files(root, paths):
+def source_files(root, paths, suffixes):
     for path in paths:
         full = os.path.join(root, path)
         if os.path.isfile(full):
-            if path.endswith(CXX_SUFFIXES):
+            if path.endswith(suffixes):
                 yield os.path.normpath(path)
             continue
         for folder, subfolders, files in os.walk(full):
-            subfolders.sort()
+            subfolders[:] = sorted(d for d in subfolders if d != "node_modules")
             for name in sorted(files):
-                if name.endswith(CXX_SUFFIXES):
+                if name.endswith(suffixes):
                     yield os.path.relpath(os.path.join(folder, name), root)
+
+
+def javascript_lines(root, path, per_file, seed):
+    """N lines of code of a JavaScript file, seeded as the C++ sample is (1-based, in order)."""
+    with open(os.path.join(root, path), encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    plain = masked(lines)
+    code = [n for n, text in enumerate(plain, 1)
+            if re.search(r"[\w]", text) and not re.match(r"\s*(import|export \{)\b", text)]
+    generator = random.Random(f"{seed}:{path}")
+    return sorted(generator.sample(code, min(per_file, len(code))))
 
 
 def equivalents(path):
@@ -257,6 +270,50 @@ def change_of(was, now, context=24):
     return f"{window(was)} -> {window(now)}"
 
 
+def stryker_summary(report, minutes, judged):
+    """Stryker's JSON report as mutate.sh sums up its own: survivors named, a table per folder."""
+    import json
+    with open(report, encoding="utf-8") as f:
+        files = json.load(f)["files"]
+    rows, survivors = {}, 0
+    print("stryker: results")
+    for path, entry in sorted(files.items()):
+        lines = entry["source"].split("\n")
+        folder = os.path.dirname(path)
+        row = rows.setdefault(folder, {"run": 0, "caught": 0, "equivalent": 0, "survived": 0,
+                                       "other": 0})
+        for mutant in sorted(entry["mutants"], key=lambda m: (m["location"]["start"]["line"],
+                                                               m["location"]["start"]["column"])):
+            start, end = mutant["location"]["start"], mutant["location"]["end"]
+            was = lines[start["line"] - 1]
+            after = lines[end["line"] - 1][end["column"] - 1:]
+            now = was[:start["column"] - 1] + mutant.get("replacement", "") + after
+            status = mutant["status"]
+            row["run"] += 1
+            if status in ("Killed", "Timeout"):
+                row["caught"] += 1
+                continue
+            if status not in ("Survived", "NoCoverage"):
+                row["other"] += 1
+                print(f"  {status:22} {path}:{start['line']}: {mutant['mutatorName']}")
+                continue
+            reason = judged.get((os.path.basename(path), was.strip(), now.strip()), "")
+            row["equivalent" if reason else "survived"] += 1
+            survivors += 0 if reason else 1
+            label = "SURVIVED (equivalent)" if reason else "SURVIVED"
+            print(f"  {label:22} {path}:{start['line']}: {mutant['mutatorName']}: "
+                  f"{change_of(was, now)}" + (f"\n      {reason}" if reason else ""))
+    total = {k: sum(r[k] for r in rows.values()) for k in ("run", "caught", "equivalent")}
+    print(f"stryker: {total['caught']} of {total['run']} caught, {total['equivalent']} judged "
+          f"equivalent, {survivors} not caught ({minutes} min)")
+    print(f"  {'folder':24} {'run':>5} {'caught':>7} {'equivalent':>11} {'survived':>9} "
+          f"{'not built':>10}")
+    for folder, r in sorted(rows.items()):
+        print(f"  {folder:24} {r['run']:5} {r['caught']:7} {r['equivalent']:11} "
+              f"{r['survived']:9} {r['other']:10}")
+    return 1 if survivors else 0
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     root = os.path.dirname(here)
@@ -264,20 +321,32 @@ def main():
     parser.add_argument("--per-file", type=int, default=3)
     parser.add_argument("--seed", default="1")
     parser.add_argument("--equivalent", default=os.path.join(here, "equivalent_mutants.txt"))
+    parser.add_argument("--javascript", action="store_true",
+                        help="print the sampled lines of the JavaScript files as FILE:LINE-LINE")
+    parser.add_argument("--stryker-report", metavar="JSON",
+                        help="sum up Stryker's report as mutate.sh sums up its mutants")
+    parser.add_argument("--minutes", default="?", help="the run's time, for --stryker-report")
     parser.add_argument("paths", nargs="*")
     args = parser.parse_args()
+    if args.stryker_report:
+        sys.exit(stryker_summary(args.stryker_report, args.minutes, equivalents(args.equivalent)))
+    paths = args.paths or [p for p in DEFAULT_PATHS if os.path.exists(os.path.join(root, p))]
+    if args.javascript:
+        for path in source_files(root, paths, JS_SUFFIXES):
+            for number in javascript_lines(root, path, args.per_file, args.seed):
+                print(f"{path}:{number}-{number}")
+        return
     judged = equivalents(args.equivalent)
     print("# Generated by scripts/mutants.py "
           f"--per-file {args.per_file} --seed {args.seed} {' '.join(args.paths)}".rstrip())
-    for path in cxx_files(root, args.paths or [p for p in DEFAULT_PATHS
-                                              if os.path.exists(os.path.join(root, p))]):
+    for path in source_files(root, paths, CXX_SUFFIXES):
         for kind, number, old, new in file_mutants(root, path, args.per_file, args.seed):
             was = old[-1]
             now = new[-1] if len(new) == len(old) else ""
             change = change_of(was, now)
             reason = judged.get((os.path.basename(path), was.strip(), now.strip()), "")
             print()
-            print(faults.format_fault(f"{path}:{number}: {kind}: {change}", path, old, new,
+            print(faults.format_fault(f"line {number}: {kind}: {change}", path, old, new,
                                       reason), end="")
 
 
