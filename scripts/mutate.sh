@@ -5,7 +5,8 @@
 # suite mostly waits (Xvfb, DOSBox, Chromium). Not part of CI: a full run takes a while.
 #
 #   scripts/mutate.sh [--faults FILE] [--copies N] [--list] [PATTERN...]
-#   scripts/mutate.sh --generated [--per-file N] [--seed S] [--copies N] [--list] [PATH...]
+#   scripts/mutate.sh --generated [--per-file N] [--seed S] [--match PATTERN]... [--copies N]
+#                     [--list] [PATH...]
 #
 # PATTERNs (extended regular expressions) pick the faults whose title or file matches one of them;
 # none: every fault. --list prints the faults and stops.
@@ -17,6 +18,8 @@
 # PATHs (none: its default list) and runs the web page's test for each mutant. Each part ends
 # with a table of its mutants per folder (run, caught, equivalent, survived, not built) and the
 # minutes their runs took. Equivalent mutants are judged in scripts/equivalent_mutants.txt.
+# --match keeps only the C++ mutants whose title or file matches one of the PATTERNs (to run a
+# sample's survivors again, say).
 # MUTATE_DIR: where the copies and their builds live (default build-mutate/; kept between runs,
 # so that a later run only rebuilds what changed). MUTATE_BUILD_JOBS and MUTATE_TEST_JOBS: the
 # -j of each copy's build and ctest (default 2 and 4). MUTATE_TIMEOUT: seconds a test may take
@@ -46,6 +49,7 @@ generated=0
 per_file=3
 seed=1
 patterns=()
+matches=()
 while [ $# -gt 0 ]; do
   case $1 in
     --faults) faults=$(realpath "$2"); shift 2 ;;
@@ -54,6 +58,7 @@ while [ $# -gt 0 ]; do
     --generated) generated=1; shift ;;
     --per-file) per_file=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
+    --match) matches+=("$2"); shift 2 ;;
     -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     -*) echo "mutate.sh: unknown option $1" >&2; exit 2 ;;
     *) patterns+=("$1"); shift ;;
@@ -78,12 +83,22 @@ web_mutants() {
   MUTATE_DIR=$work "$root/tests/mutants/stryker.sh" "${options[@]}" "${paths[@]}"
 }
 
+# One run at a time in a MUTATE_DIR: a second would rewrite the copies and the list under the
+# first.
+mkdir -p "$work"
+if [ $list_only -eq 0 ]; then
+  exec 8>"$work/run.lock"
+  flock -n 8 || { echo "mutate.sh: another run uses ${work#"$root"/}" >&2; exit 1; }
+fi
 paths=()
 if [ $generated -eq 1 ]; then
   paths=("${patterns[@]}")
-  patterns=()
-  mkdir -p "$work"
+  patterns=("${matches[@]}")
   faults=$work/generated.txt
+  if [ $list_only -eq 1 ]; then
+    faults=$(mktemp)
+    trap 'rm -f "$faults"' EXIT
+  fi
   python3 "$root/scripts/mutants.py" --per-file "$per_file" --seed "$seed" "${paths[@]}" \
     >"$faults"
 fi
