@@ -5,8 +5,8 @@
 # suite mostly waits (Xvfb, DOSBox, Chromium). Not part of CI: a full run takes a while.
 #
 #   scripts/mutate.sh [--faults FILE] [--copies N] [--list] [PATTERN...]
-#   scripts/mutate.sh --generated [--per-file N] [--seed S] [--match PATTERN]... [--copies N]
-#                     [--list] [PATH...]
+#   scripts/mutate.sh --generated [--per-file N] [--seed S] [--match PATTERN]... [--part P]
+#                     [--copies N] [--list] [PATH...]
 #
 # PATTERNs (extended regular expressions) pick the faults whose title or file matches one of them;
 # none: every fault. --list prints the faults and stops.
@@ -19,7 +19,7 @@
 # with a table of its mutants per folder (run, caught, equivalent, survived, not built) and the
 # minutes their runs took. Equivalent mutants are judged in scripts/equivalent_mutants.txt.
 # --match keeps only the C++ mutants whose title or file matches one of the PATTERNs (to run a
-# sample's survivors again, say).
+# sample's survivors again, say). --part cxx or web runs only that part.
 # MUTATE_DIR: where the copies and their builds live (default build-mutate/; kept between runs,
 # so that a later run only rebuilds what changed). MUTATE_BUILD_JOBS and MUTATE_TEST_JOBS: the
 # -j of each copy's build and ctest (default 2 and 4). MUTATE_TIMEOUT: seconds a test may take
@@ -50,6 +50,7 @@ per_file=3
 seed=1
 patterns=()
 matches=()
+part=both
 while [ $# -gt 0 ]; do
   case $1 in
     --faults) faults=$(realpath "$2"); shift 2 ;;
@@ -59,6 +60,7 @@ while [ $# -gt 0 ]; do
     --per-file) per_file=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
     --match) matches+=("$2"); shift 2 ;;
+    --part) part=$2; shift 2 ;;
     -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     -*) echo "mutate.sh: unknown option $1" >&2; exit 2 ;;
     *) patterns+=("$1"); shift ;;
@@ -66,6 +68,7 @@ while [ $# -gt 0 ]; do
 done
 [[ $copies =~ ^[1-9][0-9]*$ ]] || { echo "mutate.sh: --copies wants a number" >&2; exit 2; }
 [[ $per_file =~ ^[1-9][0-9]*$ ]] || { echo "mutate.sh: --per-file wants a number" >&2; exit 2; }
+[[ $part =~ ^(both|cxx|web)$ ]] || { echo "mutate.sh: --part wants cxx, web or both" >&2; exit 2; }
 work=${MUTATE_DIR:-$root/build-mutate}
 build_jobs=${MUTATE_BUILD_JOBS:-2}
 test_jobs=${MUTATE_TEST_JOBS:-4}
@@ -76,7 +79,7 @@ helper() { python3 "$root/scripts/faults.py" "$@"; }
 
 # The browser code's generated mutants (Stryker), after the C++ ones.
 web_mutants() {
-  [ $generated -eq 1 ] || return 0
+  [ $generated -eq 1 ] && [ "$part" != cxx ] || return 0
   local options=(--per-file "$per_file" --seed "$seed" --concurrency "$copies")
   [ $list_only -eq 0 ] || options+=(--list)
   echo
@@ -101,10 +104,13 @@ if [ $generated -eq 1 ]; then
   fi
   python3 "$root/scripts/mutants.py" --per-file "$per_file" --seed "$seed" "${paths[@]}" \
     >"$faults"
+  # Only the browser code: no C++ mutant.
+  [ "$part" != web ] || : >"$faults"
 fi
 mapfile -t chosen < <(helper faults "$faults" "${patterns[@]}")
 if [ $list_only -eq 1 ]; then
-  printf '%s\n' "${chosen[@]}" | awk -F '\t' '{ printf "%3d  %s\n", $1, $3 }'
+  [ ${#chosen[@]} -eq 0 ] ||
+    printf '%s\n' "${chosen[@]}" | awk -F '\t' '{ printf "%3d  %s\n", $1, $3 }'
   web_mutants
   exit 0
 fi
