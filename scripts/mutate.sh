@@ -5,9 +5,21 @@
 # suite mostly waits (Xvfb, DOSBox, Chromium). Not part of CI: a full run takes a while.
 #
 #   scripts/mutate.sh [--faults FILE] [--copies N] [--list] [PATTERN...]
+#   scripts/mutate.sh --generated [--per-file N] [--seed S] [--match PATTERN]... [--part P]
+#                     [--copies N] [--list] [PATH...]
 #
 # PATTERNs (extended regular expressions) pick the faults whose title or file matches one of them;
 # none: every fault. --list prints the faults and stops.
+#
+# --generated: mutants that nobody chose, instead of a list. scripts/mutants.py picks N (default
+# 3) of each C++ file under the PATHs (folders or files; none: its default list), seeded by S
+# (default 1) so that the same sources give the same sample, and they run as the list's faults
+# do; then tests/mutants/stryker.sh has Stryker mutate N lines of each JavaScript file under the
+# PATHs (none: its default list) and runs the web page's test for each mutant. Each part ends
+# with a table of its mutants per folder (run, caught, equivalent, survived, not built) and the
+# minutes their runs took. Equivalent mutants are judged in scripts/equivalent_mutants.txt.
+# --match keeps only the C++ mutants whose title or file matches one of the PATTERNs (to run a
+# sample's survivors again, say). --part cxx or web runs only that part.
 # MUTATE_DIR: where the copies and their builds live (default build-mutate/; kept between runs,
 # so that a later run only rebuilds what changed). MUTATE_BUILD_JOBS and MUTATE_TEST_JOBS: the
 # -j of each copy's build and ctest (default 2 and 4). MUTATE_TIMEOUT: seconds a test may take
@@ -33,121 +45,78 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 faults=$root/scripts/faults.txt
 copies=4
 list_only=0
+generated=0
+per_file=3
+seed=1
 patterns=()
+matches=()
+part=both
 while [ $# -gt 0 ]; do
   case $1 in
     --faults) faults=$(realpath "$2"); shift 2 ;;
     --copies) copies=$2; shift 2 ;;
     --list) list_only=1; shift ;;
+    --generated) generated=1; shift ;;
+    --per-file) per_file=$2; shift 2 ;;
+    --seed) seed=$2; shift 2 ;;
+    --match) matches+=("$2"); shift 2 ;;
+    --part) part=$2; shift 2 ;;
     -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     -*) echo "mutate.sh: unknown option $1" >&2; exit 2 ;;
     *) patterns+=("$1"); shift ;;
   esac
 done
 [[ $copies =~ ^[1-9][0-9]*$ ]] || { echo "mutate.sh: --copies wants a number" >&2; exit 2; }
+[[ $per_file =~ ^[1-9][0-9]*$ ]] || { echo "mutate.sh: --per-file wants a number" >&2; exit 2; }
+[[ $part =~ ^(both|cxx|web)$ ]] || { echo "mutate.sh: --part wants cxx, web or both" >&2; exit 2; }
 work=${MUTATE_DIR:-$root/build-mutate}
 build_jobs=${MUTATE_BUILD_JOBS:-2}
 test_jobs=${MUTATE_TEST_JOBS:-4}
 test_timeout=${MUTATE_TIMEOUT:-120}
 
-# The list's parser and the file operations, in Python for exact text handling.
-#   faults FILE [PATTERN...]         prints "INDEX<TAB>FILE<TAB>TITLE" of the faults chosen
-#   show FILE INDEX                  prints "equivalent" reason (or nothing)
-#   apply FILE INDEX TREE            puts the fault in TREE; exit 3: snippet not found, 4: twice
-#   sync SOURCE TREE                 makes TREE hold the files listed on standard input as in
-#                                    SOURCE, rewriting only those whose content differs and
-#                                    removing the others (but its build/ and npm packages)
-helper_py=$(cat <<'PY'
-import os, re, shutil, sys
+# The list's parser and the file operations (faults.py says what each does).
+helper() { python3 "$root/scripts/faults.py" "$@"; }
 
-def parse(path):
-    faults, current = [], None
-    with open(path, encoding="utf-8") as f:
-        for number, raw in enumerate(f, 1):
-            line = raw.rstrip("\n")
-            if line.startswith("fault: "):
-                current = {"title": line[7:].strip(), "file": None, "equivalent": "",
-                           "old": [], "new": [], "line": number}
-                faults.append(current)
-            elif current is None or line.startswith("#") or not line.strip():
-                if current is not None and (current["old"] or current["new"]):
-                    current = None
-            elif line.startswith("file: "):
-                current["file"] = line[6:].strip()
-            elif line.startswith("equivalent: "):
-                current["equivalent"] = line[12:].strip()
-            elif line.startswith("-"):
-                current["old"].append(line[1:])
-            elif line.startswith("+"):
-                current["new"].append(line[1:])
-            else:
-                sys.exit(f"{path}:{number}: not part of a fault: {line}")
-    for fault in faults:
-        if not fault["file"] or not fault["old"]:
-            sys.exit(f"{path}:{fault['line']}: a fault needs a file and a snippet")
-    return faults
+# The browser code's generated mutants (Stryker), after the C++ ones.
+web_mutants() {
+  [ $generated -eq 1 ] && [ "$part" != cxx ] || return 0
+  local options=(--per-file "$per_file" --seed "$seed" --concurrency "$copies")
+  [ $list_only -eq 0 ] || options+=(--list)
+  echo
+  MUTATE_DIR=$work "$root/tests/mutants/stryker.sh" "${options[@]}" "${paths[@]}"
+}
 
-command = sys.argv[1]
-if command == "faults":
-    chosen = [re.compile(p) for p in sys.argv[3:]]
-    for i, fault in enumerate(parse(sys.argv[2])):
-        text = fault["title"] + " " + fault["file"]
-        if not chosen or any(p.search(text) for p in chosen):
-            print(f"{i}\t{fault['file']}\t{fault['title']}")
-elif command == "show":
-    print(parse(sys.argv[2])[int(sys.argv[3])]["equivalent"])
-elif command == "apply":
-    fault = parse(sys.argv[2])[int(sys.argv[3])]
-    path = os.path.join(sys.argv[4], fault["file"])
-    try:
-        with open(path, encoding="utf-8") as f:
-            text = f.read()
-    except OSError:
-        sys.exit(3)
-    old = "\n".join(fault["old"]) + "\n"
-    new = "\n".join(fault["new"]) + "\n" if fault["new"] else ""
-    count = text.count(old)
-    if count != 1:
-        sys.exit(3 if count == 0 else 4)
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(text.replace(old, new))
-elif command == "sync":
-    source, tree = sys.argv[2], sys.argv[3]
-    names = [n for n in sys.stdin.read().split("\0") if n]
-    wanted = set(names)
-    for folder, subfolders, files in os.walk(tree):
-        here = os.path.relpath(folder, tree)
-        subfolders[:] = [d for d in subfolders
-                         if os.path.normpath(os.path.join(here, d)) not in ("build", "tests/web/node_modules")]
-        for name in files:
-            relative = os.path.normpath(os.path.join(here, name))
-            if relative not in wanted:
-                os.remove(os.path.join(folder, name))
-    for name in names:
-        src = os.path.join(source, name)
-        if not name or not os.path.isfile(src):
-            continue
-        dst = os.path.join(tree, name)
-        with open(src, "rb") as f:
-            data = f.read()
-        if os.path.isfile(dst) and not os.path.islink(dst):
-            with open(dst, "rb") as f:
-                if f.read() == data:
-                    continue
-        os.makedirs(os.path.dirname(dst), exist_ok=True)
-        if os.path.lexists(dst):
-            os.remove(dst)
-        with open(dst, "wb") as f:
-            f.write(data)
-        shutil.copymode(src, dst)
-PY
-)
-helper() { python3 -c "$helper_py" "$@"; }
-
+# One run at a time in a MUTATE_DIR: a second would rewrite the copies and the list under the
+# first.
+mkdir -p "$work"
+if [ $list_only -eq 0 ]; then
+  exec 8>"$work/run.lock"
+  flock -n 8 || { echo "mutate.sh: another run uses ${work#"$root"/}" >&2; exit 1; }
+fi
+paths=()
+if [ $generated -eq 1 ]; then
+  paths=("${patterns[@]}")
+  patterns=("${matches[@]}")
+  faults=$work/generated.txt
+  if [ $list_only -eq 1 ]; then
+    faults=$(mktemp)
+    trap 'rm -f "$faults"' EXIT
+  fi
+  python3 "$root/scripts/mutants.py" --per-file "$per_file" --seed "$seed" "${paths[@]}" \
+    >"$faults"
+  # Only the browser code: no C++ mutant.
+  [ "$part" != web ] || : >"$faults"
+fi
 mapfile -t chosen < <(helper faults "$faults" "${patterns[@]}")
 if [ $list_only -eq 1 ]; then
-  printf '%s\n' "${chosen[@]}" | awk -F '\t' '{ printf "%3d  %-28s %s\n", $1, $2, $3 }'
+  [ ${#chosen[@]} -eq 0 ] ||
+    printf '%s\n' "${chosen[@]}" | awk -F '\t' '{ printf "%3d  %s\n", $1, $3 }'
+  web_mutants
   exit 0
+fi
+if [ ${#chosen[@]} -eq 0 ] && [ $generated -eq 1 ]; then
+  web_mutants
+  exit
 fi
 [ ${#chosen[@]} -gt 0 ] || { echo "mutate.sh: no fault matches" >&2; exit 2; }
 command -v cmake >/dev/null || { echo "mutate.sh: cmake is not installed" >&2; exit 1; }
@@ -216,6 +185,7 @@ run_faults() {
   local k=$1 copy=$work/copy-$1 entry index file title status detail failed
   while entry=$(next_fault) && [ -n "$entry" ]; do
     IFS=$'\t' read -r index file title <<<"$entry"
+    local started=$SECONDS
     local log=$work/fault-$index.log
     # Kept to be put back; a file that is not there is a fault NOT FOUND, below.
     rm -f "$work/copy-$k.original"
@@ -245,7 +215,8 @@ run_faults() {
     # Put the file back; its new time stamp makes the next build compile it again.
     [ ! -f "$work/copy-$k.original" ] || cp "$work/copy-$k.original" "$copy/$file"
     rm -f "$work/copy-$k.original"
-    printf '%s\t%s\t%s\t%s\n' "$result" "$file" "$title" "$detail" >"$results/$index"
+    printf '%s\t%s\t%s\t%s\t%s\n' "$result" "$file" "$title" "$detail" $((SECONDS - started)) \
+      >"$results/$index"
     printf '  %-22s %s: %s\n' "$result" "$file" "$title"
   done
 }
@@ -301,4 +272,20 @@ caught=$(printf '%s\n' "$summary" | grep -c $'^caught\t' || true)
 equivalent=$(printf '%s\n' "$summary" | grep -c $'^SURVIVED (equivalent)\t' || true)
 echo "mutate: $caught of $total caught, $equivalent judged equivalent," \
   "$((total - caught - equivalent)) not caught ($((SECONDS / 60)) min)"
-[ $((caught + equivalent)) -eq "$total" ]
+if [ $generated -eq 1 ]; then
+  echo "mutate: per folder (minutes: the copies' time on its mutants, built and tested)"
+  printf '%s\n' "$summary" | awk -F '\t' '
+    { folder = $2; sub(/\/[^\/]*$/, "", folder); run[folder]++; seconds[folder] += $5
+      if ($1 == "caught") caught[folder]++
+      else if ($1 == "SURVIVED (equivalent)") equivalent[folder]++
+      else if ($1 == "SURVIVED") survived[folder]++
+      else other[folder]++ }
+    END { printf "  %-24s %5s %7s %11s %9s %10s %5s\n", "folder", "run", "caught", "equivalent",
+            "survived", "not built", "min"
+          for (f in run) printf "  %-24s %5d %7d %11d %9d %10d %5.1f\n", f, run[f], caught[f],
+            equivalent[f], survived[f], other[f], seconds[f] / 60 }' | sort
+fi
+status=0
+[ $((caught + equivalent)) -eq "$total" ] || status=1
+web_mutants || status=1
+exit $status

@@ -576,15 +576,33 @@ TEST(InspectorPass, CountsAndSpansOfAKnownPass)
         "out 3D4h, 400Ch",
         "in 3DAh",
     };
+    // What each line says beside its code: where a store lands (80 bytes a row from the page's
+    // start), what a port write sets. The reads' values follow the model's clock (not checked).
+    const char* const comments[] = {
+        nullptr,
+        "Map Mask = 03h: stores reach planes 0, 1",
+        "page 4000h, row 0, byte 0, planes 0, 1",
+        "page 4000h, row 0, byte 1, planes 0, 1",
+        "Map Mask = 0Ch: stores reach planes 2, 3",
+        "Map Mask = 0Fh: stores reach planes 0 to 3",
+        "20 bytes: page 0000h, row 0, planes 0 to 3",
+        "Sequencer Map Mask selected",
+        "Map Mask = 08h: stores reach plane 3",
+        "page 4000h, row 3, byte 16, plane 3",
+        "page 4000h, row 3, plane 3",
+        "Map Mask = 01h: stores reach plane 0",
+        "CRTC Start Address High = 40h",
+        nullptr,
+    };
     const uint32_t groups[] = {0, 1, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4};
     ASSERT_EQ(lines.size(), std::size(code));
     for (std::size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i].code, code[i]) << "line " << i;
         EXPECT_EQ(lines[i].span, groups[i]) << "line " << i;
+        if (comments[i] != nullptr) {
+            EXPECT_EQ(lines[i].comment, comments[i]) << "line " << i;
+        }
     }
-    EXPECT_EQ(lines[2].comment, "page 4000h, row 0, byte 0, planes 0, 1");
-    EXPECT_EQ(lines[7].comment, "Sequencer Map Mask selected");
-    EXPECT_EQ(lines[8].comment, "Map Mask = 08h: stores reach plane 3");
 
     // The replay of all three spans writes what the model wrote; the planes follow the page of
     // the span last replayed.

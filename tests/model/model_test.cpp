@@ -594,6 +594,89 @@ TEST_F(ModelTest, ModeSetLoadsItsRegisters)
     }
 }
 
+// What a mode set promises the program that comes next: every port sequence starts afresh,
+// whatever the last program left half done. One row per sequence: what the last program left,
+// then what the next one does and must see.
+TEST_F(ModelTest, ModeSetStartsEveryPortSequenceAfresh)
+{
+    struct Case {
+        const char* promise;
+        std::function<void()> left;
+        std::function<void()> next;
+    };
+    const Case cases[] = {
+        {"a DAC write takes the next three bytes as one entry",
+         [] {
+             port_out8(0x3C8, 40);
+             port_out8(0x3C9, 11);  // one byte of a triple
+         },
+         [] {
+             const int index = port_in8(0x3C8);
+             port_out8(0x3C9, 21);
+             port_out8(0x3C9, 22);
+             port_out8(0x3C9, 23);
+             const model::DacEntry e = model::dac()[index];
+             EXPECT_EQ((std::vector<int>{e.r, e.g, e.b}), (std::vector<int>{21, 22, 23}));
+             EXPECT_EQ(port_in8(0x3C8), (index + 1) % 256);
+         }},
+        {"a DAC read gives the red of an entry first",
+         [] {
+             port_out8(0x3C7, 6);
+             port_in8(0x3C9);  // the red of entry 6, its green next
+         },
+         [] {
+             // Without a new read index: entry 6 still, from its red.
+             std::vector<int> read;
+             for (int i = 0; i < 3; ++i) {
+                 read.push_back(port_in8(0x3C9));
+             }
+             const model::DacEntry e = model::dac()[6];
+             EXPECT_EQ(read, (std::vector<int>{e.r, e.g, e.b}));
+             EXPECT_FALSE(e.r == e.g && e.g == e.b);  // a grey would hide a rotated read
+         }},
+        {"the pixel mask lets every bit through", [] { port_out8(0x3C6, 0x0F); },
+         [] { EXPECT_EQ(port_in8(0x3C6), 0xFF); }},
+        {"the attribute port takes an index first",
+         [] { port_out8(0x3C0, 0x21); },  // an index: the next write would be data
+         [] {
+             port_out8(0x3C0, 0x22);
+             port_out8(0x3C0, 0x15);
+             EXPECT_EQ(model::attr_reg(0x02), 0x15);
+         }},
+    };
+    for (const uint8_t mode : {0x13, 0x03}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.promise) + ", after mode " + std::to_string(mode));
+            c.left();
+            bios_set_mode(mode);
+            c.next();
+        }
+    }
+}
+
+// A read index set anew starts at the entry's red, however far the last read got.
+TEST_F(ModelTest, DacIndexWritesRestartTheirTriple)
+{
+    bios_set_mode(0x13);
+    port_out8(0x3C8, 3);
+    for (const uint8_t v : {7, 8, 9, 10, 11, 12}) {
+        port_out8(0x3C9, v);
+    }
+    for (const int consumed : {1, 2}) {
+        SCOPED_TRACE(consumed);
+        port_out8(0x3C7, 3);
+        for (int i = 0; i < consumed; ++i) {
+            port_in8(0x3C9);
+        }
+        port_out8(0x3C7, 4);
+        std::vector<int> read;
+        for (int i = 0; i < 3; ++i) {
+            read.push_back(port_in8(0x3C9));
+        }
+        EXPECT_EQ(read, (std::vector<int>{10, 11, 12}));
+    }
+}
+
 TEST_F(ModelTest, Mode13ClearsTheChainedWindowAndLoadsTheDefaultPalette)
 {
     set_seq(0x04, 0x06);

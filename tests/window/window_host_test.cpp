@@ -3,11 +3,15 @@
 // machine's clock stands still, and a stop signal ends the run once.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,7 +19,9 @@
 #include "demo/demo.hpp"
 #include "host/window/display.hpp"
 #include "host/window/keys.hpp"
+#include "host/window/options.hpp"
 #include "host/window/window_host.hpp"
+#include "support/temp_folder.hpp"
 
 namespace {
 
@@ -57,6 +63,16 @@ public:
         WindowHost::on_frame(frame);
         if (at_frame) {
             at_frame(frame.number);
+        }
+    }
+    // Takes in the events waiting right after each mode set (the window opens at the first),
+    // before any frame when asked.
+    bool events_at_mode_set = false;
+    void on_mode_set(uint8_t mode) override
+    {
+        WindowHost::on_mode_set(mode);
+        if (events_at_mode_set) {
+            pump_events();
         }
     }
 
@@ -186,6 +202,65 @@ TEST_F(WindowHostRun, AStopSignalEndsTheRunOnceAndAnIgnoredOneStaysIgnored)
     EXPECT_TRUE(host.error().empty()) << host.error();
     sigaction(SIGINT, &saved_int, nullptr);
     sigaction(SIGTERM, &saved_term, nullptr);
+}
+
+// What Ctrl+F5 (save the frame) and Ctrl+F6 (record) say, and keep, before the first frame is
+// on screen and once it is: one row per promise, the key pressed before the run or at a frame,
+// the line on standard error, the files left in the current folder.
+TEST_F(WindowHostRun, SaveAndRecordKeysSayWhatTheyKeep)
+{
+    struct Case {
+        const char* promise;
+        SDL_Scancode key;
+        uint64_t at_frame;  // 0: before the run
+        std::string said;   // a pattern of the line after "PROGRAM: "
+        std::vector<std::string> files;
+    };
+    const std::string program = window::program;
+    const Case cases[] = {
+        {"no picture before the first frame", SDL_SCANCODE_F5, 0, "no frame is on screen yet", {}},
+        {"no recording before the first frame",
+         SDL_SCANCODE_F6,
+         0,
+         "no frame is on screen yet",
+         {}},
+        {"the frame on screen saved",
+         SDL_SCANCODE_F5,
+         3,
+         "frame [0-9]+ saved as .*/" + program + "-0001\\.png",
+         {program + "-0001.png"}},
+    };
+    char* const before = getcwd(nullptr, 0);
+    ASSERT_NE(before, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.promise);
+        testing_support::TempFolder folder;
+        ASSERT_EQ(chdir(folder.path().c_str()), 0);
+        if (c.at_frame == 0) {
+            push_key(c.key, KMOD_LCTRL);
+        }
+        TestHost host(1'000'000);
+        host.events_at_mode_set = c.at_frame == 0;
+        host.at_frame = [&](uint64_t number) {
+            if (c.at_frame != 0 && number == c.at_frame) {
+                push_key(c.key, KMOD_LCTRL);  // taken in when the next wait ends
+            } else if (number == std::max<uint64_t>(c.at_frame, 3) + 3) {
+                model::press_key(window::stop_key);
+            }
+        };
+        testing::internal::CaptureStderr();
+        std::string out;
+        EXPECT_EQ(run(host, out), 0);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(std::regex_match(said, std::regex(program + ": " + c.said + "\n"))) << said;
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+            files.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(files, c.files);
+        ASSERT_EQ(chdir(before), 0);
+    }
+    std::free(before);
 }
 
 }  // namespace

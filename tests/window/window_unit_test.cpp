@@ -1,13 +1,17 @@
 // The window host's arithmetic and key decisions: the real-time clock, where the picture goes,
-// the default window, the picture scaled on the CPU, what each key press means, and the numbers
-// the window gives its pictures.
+// the default window, the picture scaled on the CPU, what each key press means, the numbers the
+// window gives its pictures, and the names that its saved pictures and recordings take.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "host/window/cpu_scale.hpp"
@@ -16,8 +20,10 @@
 #include "host/headless/headless.hpp"
 #include "host/window/keys.hpp"
 #include "host/window/layout.hpp"
+#include "host/window/options.hpp"
 #include "host/window/saving.hpp"
 #include "host/window/timing.hpp"
+#include "support/temp_folder.hpp"
 
 namespace {
 
@@ -534,6 +540,52 @@ TEST(WindowKeys, HostKeysToggleOnceAndModifiersAloneDoNothing)
         EXPECT_EQ(window::decide_key(c.key, c.mod, c.repeat).use, c.use)
             << SDL_GetScancodeName(c.key) << " mod " << c.mod << " repeat " << c.repeat;
     }
+}
+
+// Ctrl+F5 and Ctrl+F6 take the first free "PROGRAM-NNNN.EXT" of the current folder, four digits
+// at least. One row per promise: the names taken before (runs of numbers, first to last, of one
+// extension), the extension asked for, the name it gets. (The last number, 99999, would take a
+// hundred thousand files to reach.)
+TEST(WindowSaving, NamesAreTheFirstFreeNumberOfTheirExtension)
+{
+    struct Case {
+        const char* promise;
+        std::vector<std::pair<int, int>> taken;  // runs of numbers, first to last, taken
+        const char* taken_extension;
+        const char* asked;
+        const char* name;  // the suffix after "PROGRAM-"
+    };
+    const Case cases[] = {
+        {"an empty folder: the first", {}, "png", "png", "0001.png"},
+        {"the next after those taken", {{1, 2}}, "png", "png", "0003.png"},
+        {"a gap is taken first", {{1, 1}, {3, 4}}, "png", "png", "0002.png"},
+        {"another extension does not count", {{1, 3}}, "png", "mkv", "0001.mkv"},
+        {"five digits after 9999", {{1, 9'999}}, "mkv", "mkv", "10000.mkv"},
+    };
+    char* const before = getcwd(nullptr, 0);
+    ASSERT_NE(before, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.promise);
+        testing_support::TempFolder folder;
+        ASSERT_EQ(chdir(folder.path().c_str()), 0);
+        for (const auto& [first, last] : c.taken) {
+            for (int n = first; n <= last; ++n) {
+                char name[64];
+                std::snprintf(name, sizeof name, "%s-%04d.%s", window::program, n,
+                              c.taken_extension);
+                const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
+                ASSERT_GE(fd, 0) << name;
+                close(fd);
+            }
+        }
+        std::string name;
+        std::string error;
+        EXPECT_TRUE(window::claim_name(c.asked, name, error)) << error;
+        EXPECT_EQ(name, std::string(window::program) + "-" + c.name);
+        EXPECT_EQ(access(name.c_str(), F_OK), 0) << "the name is not held by a file";
+        ASSERT_EQ(chdir(before), 0);
+    }
+    std::free(before);
 }
 
 }  // namespace
