@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "demo/demo.hpp"
+#include "host/bios_keys.hpp"
 #include "host/window/display.hpp"
 #include "host/window/keys.hpp"
 #include "host/window/options.hpp"
@@ -245,7 +246,7 @@ TEST_F(WindowHostRun, SaveAndRecordKeysSayWhatTheyKeep)
             if (c.at_frame != 0 && number == c.at_frame) {
                 push_key(c.key, KMOD_LCTRL);  // taken in when the next wait ends
             } else if (number == std::max<uint64_t>(c.at_frame, 3) + 3) {
-                model::press_key(window::stop_key);
+                model::press_key(bios_keys::stop);
             }
         };
         testing::internal::CaptureStderr();
