@@ -38,6 +38,7 @@ from pc_end import (BDA, BDA_SIZE, PORT_E9, STARTED, TEXT, TEXT_SIZE, VIDEO_MODE
 
 WAIT_SECONDS = 60  # a bound for any one answer of the debugger, far above what each takes
 BOOT_SECONDS = 30  # of guest time: the BIOS and the loader take about 3.5
+AGAIN_SECONDS = 5  # between stop signals, while Bochs has not stopped
 END_SECONDS = 60  # for the exit line after the key, far above the pass or two it takes
 PICTURE_TRIES = 10  # dumps of a stopped window until two in a row are the same
 TEXT_SCREEN = (720, 400)  # 80x25 characters of 9x16 pixels
@@ -107,15 +108,21 @@ class Bochs:
             last = err.read().decode(errors="replace").strip().splitlines()[-3:]
         return " (Bochs exited with status %d: %s)" % (self.process.returncode, " ".join(last))
 
-    def answer(self):
-        """What Bochs writes up to its next prompt."""
+    def answer(self, again=None):
+        """What Bochs writes up to its next prompt. `again`, when given, is called each
+        AGAIN_SECONDS without a prompt (a stop signal that came while Bochs could not take it is
+        sent again)."""
         deadline = time.monotonic() + WAIT_SECONDS
+        out = self.process.stdout.fileno()
         while not PROMPT.search(self.pending):
             left = deadline - time.monotonic()
-            out = self.process.stdout.fileno()
-            if left <= 0 or not select.select([out], [], [], left)[0]:
+            if left <= 0:
                 raise Failure("no prompt from Bochs's debugger in %d s%s" % (WAIT_SECONDS,
                                                                               self.exited()))
+            if not select.select([out], [], [], min(left, AGAIN_SECONDS) if again else left)[0]:
+                if again is not None:
+                    again()
+                continue
             data = os.read(out, 65536)
             if not data:
                 raise Failure("Bochs closed its output%s" % self.exited())
@@ -174,7 +181,8 @@ class Bochs:
             self.pending += data
             self.transcript.write(data)
         self.process.send_signal(signal.SIGINT)
-        self.ran(self.answer().partition(b"\n")[2])
+        self.ran(self.answer(again=lambda: self.process.send_signal(signal.SIGINT))
+                 .partition(b"\n")[2])
         self.running = False
 
     def read_memory(self, address, size, name):
