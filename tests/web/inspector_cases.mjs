@@ -645,6 +645,7 @@ export default function inspectorCases({ page, open, check, captures }) {
     inspector_solid_faces: ['inspector: the solid lists as drawn the faces whose spans the pass holds, in their colours on the page', async () => {
       await openAt(frameK);
       await page.evaluate(() => document.getElementById('insp-solid').scrollIntoView());
+      await page.evaluate(() => window.inspector.settled());
       const s = await page.evaluate(() => { window.inspector.refresh(); return window.inspector.solid(); });
       const pass = await page.evaluate(() => window.inspector.pass());
       // Pass 36: each pass turns the solid 2, 1 and 2 degrees about x, y and z.
@@ -744,8 +745,10 @@ export default function inspectorCases({ page, open, check, captures }) {
         check(f.drawn === (k in shades) && (!f.drawn || f.shade === shades[k]) &&
           (f.drawn || f.normal[2] < 0), `face ${k}: drawn ${f.drawn}, shade ${f.shade}`);
       });
-      // The vertex table and face 2 worked through, as the section writes them.
+      // The vertex table and face 2 worked through, as the section writes them once in view.
+      await page.evaluate(() => document.getElementById('insp-solid').scrollIntoView());
       await page.evaluate(() => { window.inspector.markFace(2); window.inspector.refresh(); });
+      await page.evaluate(() => window.inspector.settled());
       const vertex1 = await page.$$eval('#insp-solid-vertices tbody tr', trs =>
         Array.from(trs[1].cells).map(td => td.textContent));
       check(vertex1.join(' | ') === '1 | -25, -77, 40 | -25, -77, 40 | -25, -77, 40 | ' +
