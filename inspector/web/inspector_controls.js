@@ -53,15 +53,15 @@ export function createControls({ demo, layout, view, actions }) {
     for (const b of [pauseButton, stepButton, ...rateButtons]) b.disabled = ended;
     rateButtons.forEach((b, i) => {
       b.classList.toggle('insp-on', rates[i][0] === rate);
-      b.setAttribute('aria-pressed', String(rates[i][0] === rate));
+      setAttribute(b, 'aria-pressed', String(rates[i][0] === rate));
     });
     setText(status, words.status(s, rate, demo.flips()));
     const canReplay = s === 'paused' && pass && pass.complete && pass.replayable;
     for (const b of spanButtons) b.disabled = !canReplay;
     spanSlider.disabled = !canReplay;
-    spanSlider.max = spans;
-    spanSlider.value = actions.spanShown();
-    spanSlider.setAttribute('aria-valuetext', words.spanValue(replay, pass ? pass.spans : 0));
+    if (spanSlider.max !== String(spans)) spanSlider.max = spans;
+    if (spanSlider.value !== String(actions.spanShown())) spanSlider.value = actions.spanShown();
+    setAttribute(spanSlider, 'aria-valuetext', words.spanValue(replay, pass ? pass.spans : 0));
     setText(spanCount, pass && pass.complete && !ended ?
       words.spanCount(actions.spanShown(), pass.spans) : '');
     setText(spanText, words.spanLine({ ended, canReplay, paused: s === 'paused', replay,
@@ -69,6 +69,11 @@ export function createControls({ demo, layout, view, actions }) {
     modeNote.hidden = graphics;
     setText(modeNote, graphics ? '' : words.textModeNote(layout));
     drawTextScreen();
+  }
+
+  // An attribute set only when it changes (a set restyles even with the same value).
+  function setAttribute(node, name, value) {
+    if (node.getAttribute(name) !== value) node.setAttribute(name, value);
   }
 
   // The text screen at the largest size at which its columns fit the panel (a monospace cell
