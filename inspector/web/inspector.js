@@ -157,9 +157,9 @@ function createPanel(module) {
 
   // Redraws once for each change: at the next display frame, and while the demo runs at most
   // every runningRedrawMs (the pages change 70 times a second; the eye follows far fewer
-  // redraws of a panel this size). A scheduled redraw draws one section a task, so that the
-  // machine's next pass (a timer) comes in between rather than after the whole panel: on a
-  // slow device a redraw costs no frame. A section drawn after the machine moved on reads the
+  // redraws of a panel this size). While the machine runs, a scheduled redraw draws one
+  // section a task, so that the machine's next pass (a timer) comes in between rather than
+  // after the whole panel: on a slow device a redraw costs no frame. A section drawn after the machine moved on reads the
   // machine again first. Nothing is scheduled while nothing changes; settled() resolves once
   // the draw scheduled last has been made.
   const runningRedrawMs = 100;
@@ -168,6 +168,7 @@ function createPanel(module) {
   let lastRedraw = -Infinity;
   let left = [];           // the sections in view this redraw has still to draw
   let settledWaiters = [];
+  const running = () => demo.state() === 'running' || demo.state() === 'fast';
   function drawn() {
     const waiters = settledWaiters;
     settledWaiters = [];
@@ -178,9 +179,13 @@ function createPanel(module) {
       if (!view.open) {
         left = [];
       } else {
-        if (readAt !== frameNow()) read();
-        const next = left.shift();
-        if (next) next(state);
+        // Paused, nothing comes in between: all at once.
+        const together = !running();
+        do {
+          if (readAt !== frameNow()) read();
+          const next = left.shift();
+          if (next) next(state);
+        } while (together && left.length > 0);
       }
     } finally {
       if (left.length > 0) {
@@ -202,8 +207,7 @@ function createPanel(module) {
       return;
     }
     scheduled = true;
-    const running = demo.state() === 'running' || demo.state() === 'fast';
-    const wait = running ? Math.max(0, lastRedraw + runningRedrawMs - performance.now()) : 0;
+    const wait = running() ? Math.max(0, lastRedraw + runningRedrawMs - performance.now()) : 0;
     const go = () => requestAnimationFrame(now => {
       lastRedraw = now;
       left = [];

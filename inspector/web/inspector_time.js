@@ -22,15 +22,19 @@ export function createTime({ layout, view, actions }) {
   const bars = new Map([hostBar, dosBar].map(canvas => [canvas,
     { w: canvas.width, h: canvas.height, back: null, drawn: null }]));
   const sizes = new ResizeObserver(entries => {
+    let changed = false;
     for (const entry of entries) {
       const bar = bars.get(entry.target);
       const ratio = window.devicePixelRatio || 1;
       const box = entry.contentBoxSize && entry.contentBoxSize[0];
       const w = Math.max(1, Math.round((box ? box.inlineSize : entry.contentRect.width) * ratio));
       const h = Math.max(1, Math.round((box ? box.blockSize : entry.contentRect.height) * ratio));
-      if (w !== bar.w || h !== bar.h) Object.assign(bar, { w, h, back: null, drawn: null });
+      if (w !== bar.w || h !== bar.h) {
+        Object.assign(bar, { w, h, back: null, drawn: null });
+        changed = true;
+      }
     }
-    actions.redraw();
+    if (changed) actions.redraw();
   });
   for (const canvas of bars.keys()) sizes.observe(canvas);
 
