@@ -1,6 +1,6 @@
 // The panel's pinned rows (pause, step, speed; the span replay) and its status lines: what the
 // machine is doing, the text mode after the end, the replay's span, and the text screen.
-import { button, el, setText } from './inspector_dom.js';
+import { button, el, setHidden, setText } from './inspector_dom.js';
 import * as words from './inspector_words.js';
 
 export function createControls({ demo, layout, view, actions }) {
@@ -66,7 +66,7 @@ export function createControls({ demo, layout, view, actions }) {
       words.spanCount(actions.spanShown(), pass.spans) : '');
     setText(spanText, words.spanLine({ ended, canReplay, paused: s === 'paused', replay,
       spans: pass ? pass.spans : 0, span }));
-    modeNote.hidden = graphics;
+    setHidden(modeNote, graphics);
     setText(modeNote, graphics ? '' : words.textModeNote(layout));
     drawTextScreen();
   }
@@ -80,7 +80,7 @@ export function createControls({ demo, layout, view, actions }) {
   // is about 0.6 em wide).
   function drawTextScreen() {
     const rows = demo.text();
-    textScreen.hidden = view.graphics || rows === null;
+    setHidden(textScreen, view.graphics || rows === null);
     if (textScreen.hidden) return;
     setText(textScreen, rows);
     const columns = rows.split('\n')[0].length || 80;
