@@ -3,7 +3,9 @@
 // time by function) and the renderer's own work from a trace (the main thread's top-level
 // events: layout, style, paint, script, by name), over SECONDS:
 //   scripts/web.sh build SITE_DIR && node bench/web/inspector_profile.mjs SITE_DIR [SECONDS] [VARIANT]
-// VARIANT is `open` (the default) or `closed` (the page without the panel), for comparison.
+// VARIANT is `open` (the default) or `closed` (the page without the panel), for comparison;
+// EXTRA_CSS, a style sheet added to the page before profiling, shows what a rule changes (as
+// `#inspector > .insp-section { display: none }` showed what the sections cost).
 import path from 'node:path';
 import { launchBrowser, serveSite } from '../../tests/web/harness.mjs';
 
