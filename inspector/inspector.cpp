@@ -32,6 +32,7 @@ void Inspector::restart()
 {
     current_ = Pass{};
     last_ = Pass{};
+    last_read_ = true;
     recording_ = false;
     in_drawing_ = false;
     live_ = Selected{};
@@ -85,16 +86,25 @@ void Inspector::finish_pass(const model::Frame& frame, uint64_t displayed)
     current_.complete = true;
     current_.end_frame = displayed;
     current_.end_time = frame.time;
-    current_.spans = find_spans(current_.events, selected_);
-    Selected selected = selected_;
-    current_.stats = count(current_.events, selected);
-    current_.page = current_.spans.empty() ? -1 : page_of(current_.spans.front().first);
-    current_.replayable =
-        std::none_of(current_.events.begin(), current_.events.end(),
-                     [](const model::Event& e) { return e.kind == model::Event::mode_set; });
     std::swap(current_, last_);
     last_selected_ = selected_;
+    last_read_ = false;
     end_replay();
+}
+
+const Pass& Inspector::last_pass() const
+{
+    if (!last_read_) {
+        last_read_ = true;
+        last_.spans = find_spans(last_.events, last_selected_);
+        Selected selected = last_selected_;
+        last_.stats = count(last_.events, selected);
+        last_.page = last_.spans.empty() ? -1 : page_of(last_.spans.front().first);
+        last_.replayable =
+            std::none_of(last_.events.begin(), last_.events.end(),
+                         [](const model::Event& e) { return e.kind == model::Event::mode_set; });
+    }
+    return last_;
 }
 
 void Inspector::on_frame(const model::Frame& frame, uint64_t displayed)
@@ -135,20 +145,21 @@ void Inspector::on_event(const model::Event& e)
 
 const std::vector<uint8_t>& Inspector::replay(uint32_t spans)
 {
-    if (!last_.complete || !last_.replayable) {
+    const Pass& last = last_pass();
+    if (!last.complete || !last.replayable) {
         end_replay();
         return replay_vram_;
     }
-    spans = std::min<uint32_t>(spans, static_cast<uint32_t>(last_.spans.size()));
+    spans = std::min<uint32_t>(spans, static_cast<uint32_t>(last.spans.size()));
     if (!replay_valid_ || spans < replayed_) {
-        replay_vram_ = last_.vram_before;
+        replay_vram_ = last.vram_before;
         replayed_ = 0;
         replay_valid_ = true;
     }
-    const uint32_t from = replayed_ == 0 ? 0 : last_.spans[replayed_ - 1].end;
-    const uint32_t to = spans == 0 ? 0 : last_.spans[spans - 1].end;
+    const uint32_t from = replayed_ == 0 ? 0 : last.spans[replayed_ - 1].end;
+    const uint32_t to = spans == 0 ? 0 : last.spans[spans - 1].end;
     for (uint32_t i = from; i < to; ++i) {
-        apply(last_.events[i], replay_vram_.data());
+        apply(last.events[i], replay_vram_.data());
     }
     replayed_ = spans;
     return replay_vram_;
@@ -163,15 +174,16 @@ void Inspector::end_replay()
 
 int Inspector::drawn_page() const
 {
-    if (!last_.complete || last_.spans.empty()) {
+    const Pass& last = last_pass();
+    if (!last.complete || last.spans.empty()) {
         return -1;
     }
     if (replay_valid_) {
-        const Span& span = last_.spans[replayed_ == 0 ? 0 : replayed_ - 1];
+        const Span& span = last.spans[replayed_ == 0 ? 0 : replayed_ - 1];
         const int page = page_of(span.first);
-        return page >= 0 ? page : last_.page;
+        return page >= 0 ? page : last.page;
     }
-    return last_.page;
+    return last.page;
 }
 
 }  // namespace inspector

@@ -41,8 +41,10 @@ public:
 
     void on_event(const model::Event& event) override;
 
-    // The last complete pass; Pass::complete is false before one was recorded.
-    const Pass& last_pass() const { return last_; }
+    // The last complete pass; Pass::complete is false before one was recorded. Its spans,
+    // counts, page and whether it replays are worked out from its operations at the first ask,
+    // not at each frame: a host asks far less often than the machine shows frames.
+    const Pass& last_pass() const;
     // Selections in force when it began, for program().
     Selected last_selected() const { return last_selected_; }
 
@@ -66,12 +68,13 @@ private:
     Clock clock_;
     bool open_ = false;
     Pass current_;
-    Pass last_;
-    bool recording_ = false;   // current_ began at a frame
-    bool in_drawing_ = false;  // the last operation stored or set the Map Mask
-    Selected live_;            // index port selections now, as far as the trace saw
-    Selected selected_;        // and at current_'s start
-    Selected last_selected_;   // and at last_'s
+    mutable Pass last_;
+    mutable bool last_read_ = true;  // last_'s spans and counts are worked out
+    bool recording_ = false;         // current_ began at a frame
+    bool in_drawing_ = false;        // the last operation stored or set the Map Mask
+    Selected live_;                  // index port selections now, as far as the trace saw
+    Selected selected_;              // and at current_'s start
+    Selected last_selected_;         // and at last_'s
     std::vector<uint8_t> replay_vram_;
     uint32_t replayed_ = 0;
     bool replay_valid_ = false;

@@ -178,13 +178,25 @@ function createPanel(module) {
   const sectionObserver = new IntersectionObserver(seeSections);
   let observing = false;
 
-  function refresh(everything) {
+  // What every section reads: the last pass, the machine's state and the DAC. `readAt` names
+  // the machine's retrace and the replay they were read at.
+  let state = null;
+  let readAt = null;
+  const frameNow = () => {
+    const frame = demo.lastFrame();
+    return `${demo.state()} ${frame ? frame.number : -1} ${view.replay}`;
+  };
+  function read() {
     view.pass = api.pass();
     if (view.replay !== null && (!view.pass.complete || !paused())) endReplay();
-    const state = api.state();
+    state = api.state();
     view.graphics = state.graphics;
     node.classList.toggle('insp-text-mode', !view.graphics);
     view.colours = api.colours();
+    readAt = frameNow();
+  }
+  function refresh(everything) {
+    read();
     for (const [section, draw] of draws) {
       if (everything || inView.has(section)) draw(state);
     }
@@ -193,28 +205,67 @@ function createPanel(module) {
 
   // Redraws once for each change: at the next display frame, and while the demo runs at most
   // every runningRedrawMs (the pages change 70 times a second; the eye follows far fewer
-  // redraws of a panel this size). Nothing is scheduled while nothing changes; settled()
-  // resolves once the draw scheduled last has been made.
+  // redraws of a panel this size). While the machine runs, a scheduled redraw draws one
+  // section a task, so that the machine's next pass (a timer) comes in between rather than
+  // after the whole panel: on a slow device a redraw costs no frame. A section drawn after the
+  // machine moved on reads the machine again first. Nothing is scheduled while nothing changes; settled() resolves once
+  // the draw scheduled last has been made.
   const runningRedrawMs = 100;
-  let scheduled = false;
+  let scheduled = false;   // a redraw is waiting or drawing
+  let again = false;       // something changed while it drew
   let lastRedraw = -Infinity;
+  let left = [];           // the sections in view this redraw has still to draw
   let settledWaiters = [];
   function drawn() {
     const waiters = settledWaiters;
     settledWaiters = [];
     waiters.forEach(resolve => resolve());
   }
+  function drawNext() {
+    try {
+      if (!view.open) {
+        left = [];
+      } else {
+        // Paused, nothing comes in between: all at once.
+        const together = !running();
+        do {
+          if (readAt !== frameNow()) read();
+          const next = left.shift();
+          if (next) next(state);
+        } while (together && left.length > 0);
+      }
+    } finally {
+      if (left.length > 0) {
+        setTimeout(drawNext);
+      } else {
+        scheduled = false;
+        if (again) {
+          again = false;
+          redraw();
+        }
+        if (!scheduled) drawn();
+      }
+    }
+  }
   function redraw() {
-    if (!view.open || scheduled) return;
+    if (!view.open) return;
+    if (scheduled) {
+      again = left.length > 0 || again;
+      return;
+    }
     scheduled = true;
     const wait = running() ? Math.max(0, lastRedraw + runningRedrawMs - performance.now()) : 0;
     const go = () => requestAnimationFrame(now => {
-      scheduled = false;
       lastRedraw = now;
+      left = [];
       try {
-        if (view.open) refresh(false);
+        if (view.open) {
+          read();
+          controls.draw();
+          left = draws.filter(([section]) => inView.has(section)).map(([, draw]) => draw);
+        }
       } finally {
-        if (!scheduled) drawn();
+        drawNext();
       }
     });
     if (wait > 0) setTimeout(go, wait); else go();

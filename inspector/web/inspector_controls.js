@@ -1,6 +1,6 @@
 // The panel's pinned rows (pause, step, speed; the span replay) and its status lines: what the
 // machine is doing, the text mode after the end, the replay's span, and the text screen.
-import { button, el, setText } from './inspector_dom.js';
+import { button, el, setHidden, setText } from './inspector_dom.js';
 import * as words from './inspector_words.js';
 
 export function createControls({ demo, layout, view, actions }) {
@@ -57,29 +57,34 @@ export function createControls({ demo, layout, view, actions }) {
     for (const b of [pauseButton, stepButton, ...rateButtons]) b.disabled = ended;
     rateButtons.forEach((b, i) => {
       b.classList.toggle('insp-on', rates[i][0] === rate);
-      b.setAttribute('aria-pressed', String(rates[i][0] === rate));
+      setAttribute(b, 'aria-pressed', String(rates[i][0] === rate));
     });
     setText(status, words.status(s, rate, demo.flips()));
     const canReplay = s === 'paused' && pass && pass.complete && pass.replayable;
     for (const b of spanButtons) b.disabled = !canReplay;
     spanSlider.disabled = !canReplay;
-    spanSlider.max = spans;
-    spanSlider.value = actions.spanShown();
-    spanSlider.setAttribute('aria-valuetext', words.spanValue(replay, pass ? pass.spans : 0));
+    if (spanSlider.max !== String(spans)) spanSlider.max = spans;
+    if (spanSlider.value !== String(actions.spanShown())) spanSlider.value = actions.spanShown();
+    setAttribute(spanSlider, 'aria-valuetext', words.spanValue(replay, pass ? pass.spans : 0));
     setText(spanCount, pass && pass.complete && !ended ?
       words.spanCount(actions.spanShown(), pass.spans) : '');
     setText(spanText, words.spanLine({ ended, canReplay, paused: s === 'paused', replay,
       spans: pass ? pass.spans : 0, span }));
-    modeNote.hidden = graphics;
+    setHidden(modeNote, graphics);
     setText(modeNote, graphics ? '' : words.textModeNote(layout));
     drawTextScreen();
+  }
+
+  // An attribute set only when it changes (a set restyles even with the same value).
+  function setAttribute(node, name, value) {
+    if (node.getAttribute(name) !== value) node.setAttribute(name, value);
   }
 
   // The text screen at the largest size at which its columns fit the panel (a monospace cell
   // is about 0.6 em wide).
   function drawTextScreen() {
     const rows = demo.text();
-    textFigure.hidden = view.graphics || rows === null;
+    setHidden(textFigure, view.graphics || rows === null);
     if (textFigure.hidden) return;
     setText(textScreen, rows);
     const columns = rows.split('\n')[0].length || 80;

@@ -42,9 +42,21 @@ export function labelled(labelText, control) {
   return el('label', { className: 'insp-field' }, labelText + ' ', control);
 }
 
-// Sets a node's text only when it changed, so a refresh does not relayout the panel.
+// Sets a node's text only when it changed, so a refresh does not relayout the panel; a text
+// that changes goes into the node's one text node rather than a new one.
 export function setText(node, value) {
-  if (node.textContent !== value) node.textContent = value;
+  if (node.textContent === value) return;
+  const text = node.firstChild;
+  if (text !== null && text === node.lastChild && text.nodeType === Node.TEXT_NODE && value !== '') {
+    text.data = value;
+  } else {
+    node.textContent = value;
+  }
+}
+
+// Shows or hides a node only when that changes (setting `hidden` restyles even when it stays).
+export function setHidden(node, hidden) {
+  if (node.hidden !== hidden) node.hidden = hidden;
 }
 
 // The rows of a table body, refilled in place.

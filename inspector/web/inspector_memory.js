@@ -1,7 +1,7 @@
 // Video memory and planes: both pages side by side (the span replayed marked), the four planes
 // of the page the last pass or the replay drew (or of a page picked by hand), and pointing: a
 // pixel of a page, a plane or the demo's canvas named in words and marked in the four planes.
-import { cellAt, el, labelled, paint, pictureCanvas, placeBox, section, setText, why }
+import { cellAt, el, labelled, paint, pictureCanvas, placeBox, section, setHidden, setText, why }
   from './inspector_dom.js';
 import { facePoints } from './inspector_solid.js';
 import * as words from './inspector_words.js';
@@ -109,7 +109,7 @@ export function createMemory({ api, demo, layout, view, actions }) {
         replay: view.replay, replayPage, spans: view.pass.spans }));
       pageCanvases[i].closest('figure').classList.toggle('insp-shown', view.graphics && i === shown);
       const marked = replaying && view.span && view.span.page === i;
-      spanMarks[i].hidden = !marked;
+      setHidden(spanMarks[i], !marked);
       if (marked) placeBox(spanMarks[i], ...spanBox(view.span, i), width, height);
     }
   }
@@ -132,7 +132,7 @@ export function createMemory({ api, demo, layout, view, actions }) {
     if (o.face !== undefined && o.face >= 0) actions.markFace(o.face);
     pointed = { page, x, y };
     for (const i of pageIndices) {
-      pixelMarks[i].hidden = i !== page;
+      setHidden(pixelMarks[i], i !== page);
       if (i === page) placeBox(pixelMarks[i], x, y, 1, 1, width, height);
     }
     markPointed(planesPage(api.state()));
@@ -140,7 +140,7 @@ export function createMemory({ api, demo, layout, view, actions }) {
   function markPointed(page) {
     planeMarks.forEach((mark, k) => {
       const on = pointed !== null && pointed.page === page;
-      mark.hidden = !on;
+      setHidden(mark, !on);
       if (on) {
         placeBox(mark, Math.floor(pointed.x / layout.planes), pointed.y, 1, 1, rowBytes, height);
       }

@@ -16,19 +16,28 @@ export function createProgram({ api, layout, view, actions }) {
   let scrollToSpan = false;  // the next draw brings the replayed span into view
   let total = 0;
   let rows = new Map();      // line index -> row node in view
-  let madeFor = null;        // the pass (its end time) the rows were made for
+  let madeFor = null;        // the pass (its end time) the rows were filled for
   let marked = -1;           // the group marked
   const pool = [];           // rows out of view, to be refilled rather than made anew
+  // The list's scroll position and height as its events tell them: a draw reads no layout.
+  let scrollTop = 0;
+  let height = 0;
+  new ResizeObserver(([entry]) => {
+    height = entry.contentRect.height;
+    if (view.open && view.pass) fill(marked);
+  }).observe(box);
 
   function draw() {
     const { pass, replay } = view;
     const key = pass.complete ? `${pass.endTime}` : null;
+    let refill = false;
     if (key !== madeFor) {
+      // Another pass: its lines go into the rows in place (a line that reads as before
+      // changes nothing on the page).
       madeFor = key;
-      rows.forEach(row => { row.hidden = true; pool.push(row); });
-      rows = new Map();
+      refill = true;
       total = key === null ? 0 : pass.events;
-      inner.style.height = `${total * lineHeight}px`;
+      setStyle(inner, 'height', `${total * lineHeight}px`);
       marked = -1;
     }
     setText(note, words.program.note(layout, pass));
@@ -38,13 +47,16 @@ export function createProgram({ api, layout, view, actions }) {
       const s = group === 0 ? null : api.span(group);
       const top = (s && s.begin !== undefined ? s.begin : 0) * lineHeight;
       const bottom = (s && s.end !== undefined ? s.end : 1) * lineHeight;
-      if (top < box.scrollTop || bottom > box.scrollTop + box.clientHeight) {
-        box.scrollTop = Math.max(0, top - lineHeight * 2);
+      if (top < scrollTop || bottom > scrollTop + height) {
+        scrollTop = Math.max(0, top - lineHeight * 2);
+        box.scrollTop = scrollTop;
       }
     }
-    fill(group);
+    fill(group, refill);
   }
 
+  const setStyle = (node, name, value) => { if (node.style[name] !== value) node.style[name] = value; };
+  const setData = (node, name, value) => { if (node.dataset[name] !== value) node.dataset[name] = value; };
   function rowElement() {
     const row = pool.pop();
     if (row) return row;
@@ -53,10 +65,10 @@ export function createProgram({ api, layout, view, actions }) {
     inner.append(made);
     return made;
   }
-  // The rows in view, and a few around.
-  function fill(group) {
-    const first = Math.max(0, Math.floor(box.scrollTop / lineHeight) - 10);
-    const count = Math.ceil((box.clientHeight || 300) / lineHeight) + 20;
+  // The rows in view, and a few around; `refill`: all of them from another pass.
+  function fill(group, refill = false) {
+    const first = Math.max(0, Math.floor(scrollTop / lineHeight) - 10);
+    const count = Math.ceil((height || 300) / lineHeight) + 20;
     const last = Math.min(total, first + count);
     for (const [i, row] of rows) {
       if (i < first || i >= last) {
@@ -66,23 +78,25 @@ export function createProgram({ api, layout, view, actions }) {
       }
     }
     let from = first;
-    while (from < last && rows.has(from)) ++from;
     let to = last;
-    while (to > from && rows.has(to - 1)) --to;
+    if (!refill) {
+      while (from < last && rows.has(from)) ++from;
+      while (to > from && rows.has(to - 1)) --to;
+    }
     if (from < to) {
       api.program(from, to - from).lines.forEach((line, n) => {
         const i = from + n;
-        if (rows.has(i)) return;
-        const row = rowElement();
+        if (rows.has(i) && !refill) return;
+        const row = rows.get(i) || rowElement();
         const [gutter, code, comment] = row.children;
         setText(gutter, line.span > 0 && line.span <= view.pass.spans ? String(line.span) : '');
         setText(code, line.code);
         setText(comment, words.program.comment(line.comment) +
           (line.opens && line.face !== undefined ? ` (${words.spanFace(line)})` : ''));
-        row.dataset.span = String(line.span);
-        row.dataset.face = line.face !== undefined ? String(line.face) : '';
-        row.dataset.line = String(i);
-        row.style.top = `${i * lineHeight}px`;
+        setData(row, 'span', String(line.span));
+        setData(row, 'face', line.face !== undefined ? String(line.face) : '');
+        setData(row, 'line', String(i));
+        setStyle(row, 'top', `${i * lineHeight}px`);
         row.classList.toggle('insp-odd', line.span % 2 === 1);
         row.hidden = false;
         rows.set(i, row);
@@ -99,7 +113,10 @@ export function createProgram({ api, layout, view, actions }) {
     const face = String(view.face);
     for (const row of rows.values()) row.classList.toggle('insp-face', row.dataset.face === face);
   }
-  box.addEventListener('scroll', () => { if (view.open && view.pass) fill(marked); });
+  box.addEventListener('scroll', () => {
+    scrollTop = box.scrollTop;
+    if (view.open && view.pass) fill(marked);
+  });
   box.addEventListener('click', event => {
     const row = event.target.closest('.insp-line');
     if (!row || !view.pass) return;

@@ -3,7 +3,7 @@
 import { el, pictureCanvas, section, setText, why } from './inspector_dom.js';
 import * as words from './inspector_words.js';
 
-export function createTime({ layout, view }) {
+export function createTime({ layout, view, actions }) {
   const frameDots = layout.dotsPerLine * layout.linesPerFrame;
   const hostBar = pictureCanvas(900, 40, words.time.hostLabel);
   hostBar.id = 'insp-time';
@@ -16,15 +16,34 @@ export function createTime({ layout, view }) {
     el('figure', { className: 'insp-time' }, dosBar, el('figcaption', {}, dosText)),
     why(words.time.why));
 
-  function drawBar(canvas, figure) {
-    const ratio = window.devicePixelRatio || 1;
-    const w = Math.max(1, Math.round(canvas.clientWidth * ratio));
-    const h = Math.max(1, Math.round(canvas.clientHeight * ratio));
-    if (canvas.width !== w || canvas.height !== h) {
-      canvas.width = w;
-      canvas.height = h;
+  // Each bar's size in device pixels, from a ResizeObserver (a draw reads no layout), and what
+  // does not change between draws, the frame's lines and the retrace, drawn once per size onto
+  // a canvas of its own that a draw copies under the figure.
+  const bars = new Map([hostBar, dosBar].map(canvas => [canvas,
+    { w: canvas.width, h: canvas.height, back: null, drawn: null }]));
+  const sizes = new ResizeObserver(entries => {
+    let changed = false;
+    for (const entry of entries) {
+      const bar = bars.get(entry.target);
+      const ratio = window.devicePixelRatio || 1;
+      const box = entry.contentBoxSize && entry.contentBoxSize[0];
+      const w = Math.max(1, Math.round((box ? box.inlineSize : entry.contentRect.width) * ratio));
+      const h = Math.max(1, Math.round((box ? box.blockSize : entry.contentRect.height) * ratio));
+      if (w !== bar.w || h !== bar.h) {
+        Object.assign(bar, { w, h, back: null, drawn: null });
+        changed = true;
+      }
     }
-    const c = canvas.getContext('2d');
+    if (changed) actions.redraw();
+  });
+  for (const canvas of bars.keys()) sizes.observe(canvas);
+
+  function background(w, h) {
+    const ratio = window.devicePixelRatio || 1;
+    const back = document.createElement('canvas');
+    back.width = w;
+    back.height = h;
+    const c = back.getContext('2d');
     const x = dots => dots / frameDots * w;
     c.fillStyle = '#111';
     c.fillRect(0, 0, w, h);
@@ -40,15 +59,31 @@ export function createTime({ layout, view }) {
     c.fillStyle = '#9bd';
     c.textAlign = 'right';
     c.fillText(words.time.retrace, retraceX - 3, 12 * ratio);
-    c.textAlign = 'left';
+    return back;
+  }
+
+  function drawBar(canvas, figure) {
+    const bar = bars.get(canvas);
+    const { w, h } = bar;
+    const key = figure.shown ? `${figure.begin} ${figure.length}` : '';
+    if (bar.drawn === key) return;  // the same picture
+    bar.drawn = key;
+    if (canvas.width !== w || canvas.height !== h) {
+      canvas.width = w;
+      canvas.height = h;
+    }
+    if (bar.back === null) bar.back = background(w, h);
+    const c = canvas.getContext('2d');
+    c.drawImage(bar.back, 0, 0);
     if (!figure.shown) return;
+    const x = dots => dots / frameDots * w;
     c.fillStyle = figure.length > frameDots ? '#f44' : '#f80';
-    const bar = (from, dots) => c.fillRect(x(from), h * 0.3, Math.max(2, x(dots)), h * 0.35);
+    const fill = (from, dots) => c.fillRect(x(from), h * 0.3, Math.max(2, x(dots)), h * 0.35);
     let left = figure.length;
     let from = figure.begin;
     while (left > 0) {
       const run = Math.min(left, frameDots - from);
-      bar(from, run);
+      fill(from, run);
       left -= run;
       from = 0;
     }

@@ -70,6 +70,12 @@ export async function browserCpu(ms) {
   return 100 * used / ((performance.now() - start) / 1000);
 }
 
+// Slows the page's main thread `rate` times, as DevTools' CPU throttling does (a phone).
+export async function throttleCpu(page, rate) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate });
+}
+
 // Measures each variant `rounds` times, side by side, in an order that rotates each round (the
 // machine is noisy: a slow minute then falls on each in turn). `measure(variant)` resolves to a
 // figure; `report(round, variant, figure)` is told each. Resolves to { variant: [figures] }.
