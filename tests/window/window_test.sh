@@ -235,6 +235,7 @@ recording_cut() {  # recording_cut HOW
   start_xvfb
   start_demo
   wait_window
+  first_frame
   xdotool windowfocus --sync "$window" key ctrl+F6
   await_line 'recording from frame [0-9]+ into ' "Ctrl+F6"
   local mkv=${line##* into } recorder count
