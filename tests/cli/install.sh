@@ -19,6 +19,7 @@ name=vorrendalquiniseth
 expected=(bin/demo-capture bin/demo-soak
   share/doc/$name/LICENSE share/doc/$name/README.md
   share/doc/$name/docs/demo.gif share/doc/$name/docs/inspector.png
+  share/doc/$name/docs/inspector-solid.png
   share/man/man1/demo-capture.1 share/man/man1/demo-soak.1)
 [ "$window" = 1 ] && expected+=(bin/$name libexec/$name/$name-record share/man/man6/$name.6)
 [ "$dos" = 1 ] && expected+=(share/$name/DEMO.COM)
