@@ -264,6 +264,16 @@ writes_into() {  # writes_into PID DIR
   return 1
 }
 
+# Until process PID has written into a file below DIR, or has ended (bounded at 60 s): the run
+# has started once its temporary output holds its first bytes.
+await_writing() {  # await_writing PID DIR
+  for _ in $(seq 1200); do
+    writes_into "$1" "$2" && return 0
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.05
+  done
+}
+
 # A signal that ends a run (Ctrl+C, Ctrl+\, a hang-up, SIGTERM) during a long one: status 128 + N,
 # the message, and neither the video nor its temporary file is left.
 for signal in INT QUIT HUP TERM; do
@@ -272,12 +282,7 @@ for signal in INT QUIT HUP TERM; do
   mkdir "$dir"
   "$program" --frames 100000000 --video "$dir/long.mkv" >"$out" 2>"$err" &
   pid=$!
-  # The run has started once the temporary video holds its first bytes (bounded wait).
-  for _ in $(seq 1200); do
-    writes_into $pid "$dir" && break
-    kill -0 $pid 2>/dev/null || break
-    sleep 0.05
-  done
+  await_writing $pid "$dir"
   kill -s "$signal" $pid
   # It ends at the end of the pass: within a second, given 30.
   for _ in $(seq 600); do
@@ -316,11 +321,7 @@ for who in self user; do
   fi
   "${runner[@]}" --frames 7201 --video "$dir/long_KILL.mkv" --anim "$dir/a.gif" >"$out" 2>"$err" &
   pid=$!
-  for _ in $(seq 1200); do
-    writes_into $pid "$dir" && break
-    kill -0 $pid 2>/dev/null || break
-    sleep 0.05
-  done
+  await_writing $pid "$dir"
   started=0
   writes_into $pid "$dir" && started=1
   kill -KILL $pid

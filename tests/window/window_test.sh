@@ -227,21 +227,27 @@ fullscreen_round() {  # fullscreen_round [PLACE]
   ends_cleanly "Escape"
 }
 
-# A recording cut off by HOW (hangup: SIGHUP to the window's process group and to the recorder,
-# as a closed terminal sends it; server: the X server killed; kill: SIGKILL of the window) keeps
-# every frame that reached the recorder: the file holds the frames the window or the recorder
-# says, each a frame of the headless run, and nothing else is left in the folder.
-recording_cut() {  # recording_cut HOW
+# The demo in a window of its own, a frame of it on the screen, and Ctrl+F6 pressed: `line` says
+# where the recording goes, and `recorder` is the recorder's process.
+recording_started() {
   start_xvfb
   start_demo
   wait_window
   first_frame
   xdotool windowfocus --sync "$window" key ctrl+F6
   await_line 'recording from frame [0-9]+ into ' "Ctrl+F6"
-  local mkv=${line##* into } recorder count
-  mkv=${mkv% (Ctrl+F6 ends it)}
   recorder=$(ps -o pid= --ppid "$demo_pid" | tr -d ' ')
   [ -n "$recorder" ] || fail "no recorder runs beside the demo"
+}
+
+# A recording cut off by HOW (hangup: SIGHUP to the window's process group and to the recorder,
+# as a closed terminal sends it; server: the X server killed; kill: SIGKILL of the window) keeps
+# every frame that reached the recorder: the file holds the frames the window or the recorder
+# says, each a frame of the headless run, and nothing else is left in the folder.
+recording_cut() {  # recording_cut HOW
+  recording_started
+  local mkv=${line##* into } count
+  mkv=${mkv% (Ctrl+F6 ends it)}
   for _ in 1 2; do
     "$wait_tool" drawn "$window" >/dev/null 2>"$work/wait" ||
       fail "nothing drawn while recording: $(cat "$work/wait")"
@@ -627,14 +633,7 @@ recorder_killed)
   # The recorder killed under a recording: the window says that the recording failed, and goes
   # on; the file, written a cluster at a time, plays up to the last cluster the recorder wrote
   # (more than a second of frames are sent first, so that there is one).
-  start_xvfb
-  start_demo
-  wait_window
-  first_frame
-  xdotool windowfocus --sync "$window" key ctrl+F6
-  await_line 'recording from frame [0-9]+ into ' "Ctrl+F6"
-  recorder=$(ps -o pid= --ppid "$demo_pid" | tr -d ' ')
-  [ -n "$recorder" ] || fail "no recorder runs beside the demo"
+  recording_started
   mkv=$work/run/vorrendalquiniseth-0001.mkv
   for _ in $(seq 100); do
     "$wait_tool" drawn "$window" >/dev/null 2>"$work/wait" ||
