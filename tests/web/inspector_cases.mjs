@@ -721,9 +721,12 @@ export default function inspectorCases({ page, open, check, captures }) {
     }],
 
     inspector_solid_by_hand: ["inspector: the solid's figures at the first pass, as worked by hand, and a face seen edge-on", async () => {
-      await openAt(1);
+      // Pass 360 turns the solid as pass 0 does (the cycle is 360 passes), and is recorded whole
+      // however late the panel opened on the way there (pass 0 is only when it opened first).
+      await openAt(361);
       let s = await page.evaluate(() => { window.inspector.refresh(); return window.inspector.solid(); });
-      check(s.workedOut && s.pass === 0 && s.angles.join() === '0,0,0', `pass ${s.pass}: ${s.angles}`);
+      check(s.workedOut && s.inTrace && s.pass === 360 && s.angles.join() === '0,0,0',
+        `pass ${s.pass}: ${s.angles}, in the recording ${s.inTrace}`);
       const model = [[-80, 0, 40], [-25, -77, 40], [64, -48, 40], [64, 47, 40], [-25, 76, 40],
         [-65, -48, -40], [24, -77, -40], [80, 0, -40], [24, 76, -40], [-65, 47, -40], [0, 0, 80],
         [0, 0, -80]];
@@ -749,6 +752,8 @@ export default function inspectorCases({ page, open, check, captures }) {
       await page.evaluate(() => document.getElementById('insp-solid').scrollIntoView());
       await page.evaluate(() => { window.inspector.markFace(2); window.inspector.refresh(); });
       await page.evaluate(() => window.inspector.settled());
+      await page.waitForFunction(() =>
+        document.querySelectorAll('#insp-solid-vertices tbody tr').length === 12);
       const vertex1 = await page.$$eval('#insp-solid-vertices tbody tr', trs =>
         Array.from(trs[1].cells).map(td => td.textContent));
       check(vertex1.join(' | ') === '1 | -25, -77, 40 | -25, -77, 40 | -25, -77, 40 | ' +
@@ -758,8 +763,8 @@ export default function inspectorCases({ page, open, check, captures }) {
         'isqrt32 of that is 5,962', '(34735, 0, 55576)', '= 54; colour 0 × 64 + 54 = 54']) {
         check(worked.includes(part), `face 2 worked through: '${worked}' has no '${part}'`);
       }
-      // Pass 11 (angles 22, 11, 22): face 11 is seen exactly edge-on, and not drawn.
-      await openAt(12);
+      // Pass 371, as pass 11 (angles 22, 11, 22): face 11 is seen exactly edge-on, not drawn.
+      await openAt(372);
       s = await page.evaluate(() => { window.inspector.refresh(); return window.inspector.solid(); });
       const f11 = s.faces[11];
       check(s.angles.join() === '22,11,22' && f11.normal[2] === 0 && f11.shade === -1 && !f11.drawn,
