@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Measures the window program on a virtual X server (not a test: it prints figures).
-#   bench/window/measure.sh [--cores N] BUILD_DIR [SECONDS] [REPEATS] [PACING_SECONDS]
+#   bench/window/measure.sh [--cores N | --cpus LIST] BUILD_DIR [SECONDS] [REPEATS] [PACING_SECONDS]
 #   (defaults: 10 s a measurement, 3 repeats, 60 s of pacing; PACING_SECONDS 0 leaves it out;
 #   --cores N runs everything, the X server included, on the first N cores, as on a small
-#   machine: taskset -c 0-(N-1); by default on all of them)
+#   machine: taskset -c 0-(N-1); --cpus LIST on those that taskset's LIST names (2,3 or 4-7), for
+#   cores that no other work uses; by default on all of them)
 # For each size (960x720 and 1280x960 windows, 1920x1080 fullscreen): once the demo as it chooses
 # its way by itself (it says which with --verbose), then in turns, REPEATS times:
 #   - bare-sdl: a program that only clears and presents a window of that size at 70.086 Hz, the
@@ -11,7 +12,9 @@
 #   - the demo, presenting on the CPU way and on the GPU way (SDL's renderer; on Xvfb that is
 #     Mesa's software rasterizer);
 # each one's CPU over SECONDS after a warm-up second, with the X server's CPU over the same
-# seconds, as a share of one core, and its threads and resident size at the end. Prints each run, then per size the medians and the ratio of
+# seconds, as a share of one core (the scheduler's time on a CPU, exact to the nanosecond), and
+# its threads and resident size at the end; then for both the share that was system time (from
+# the clock ticks) and their wake-ups a second (voluntary context switches). Prints each run, then per size the medians and the ratio of
 # program + X server against bare-sdl + X server. Then window-pacing on each way.
 set -eu
 if [ "${1-}" = --cores ]; then
@@ -22,6 +25,11 @@ if [ "${1-}" = --cores ]; then
   [ "$cores" -le "$(nproc)" ] || { echo "measure.sh: only $(nproc) cores here" >&2; exit 2; }
   shift 2
   exec taskset -c "0-$((cores - 1))" "$0" "$@"
+fi
+if [ "${1-}" = --cpus ]; then
+  cpus=${2-}
+  shift 2 || { echo "measure.sh: --cpus takes a list of cores" >&2; exit 2; }
+  exec taskset -c "$cpus" "$0" "$@"
 fi
 build=$(cd "$1" && pwd)
 seconds=${2:-10}
@@ -45,11 +53,18 @@ cleanup() {
   [ "$stopped" -eq 0 ] || exit 1
 }
 trap cleanup EXIT
-hz=$(getconf CLK_TCK)
 demo=$build/host/window/vorrendalquiniseth
 bare=$build/bench/window/bare-sdl
 
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# sample PID: nanoseconds on a CPU, then system and all clock ticks, then voluntary context
+# switches; the times and switches of all its threads (those of the process's status and
+# schedstat are its first thread's).
+sample() {
+  local ns switches
+  ns=$(cat "/proc/$1"/task/*/schedstat | awk '{ n += $1 } END { print n }')
+  switches=$(cat "/proc/$1"/task/*/status | awk '/^voluntary_ctxt_switches:/ { n += $2 } END { print n }')
+  echo "$ns $(awk '{print $15, $14 + $15}' "/proc/$1/stat") $switches"
+}
 
 # run_one LABEL TITLE W H FULLSCREEN COMMAND...: CPU shares of the command and of the X server.
 run_one() {
@@ -70,19 +85,26 @@ run_one() {
   sleep 1  # warm-up
   local geometry a x b y
   geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
-  a=$(ticks "$pid")
-  x=$(ticks "$xvfb_pid")
+  a=$(sample "$pid")
+  x=$(sample "$xvfb_pid")
   sleep "$seconds"
-  b=$(ticks "$pid")
-  y=$(ticks "$xvfb_pid")
+  b=$(sample "$pid")
+  y=$(sample "$xvfb_pid")
   local size
   size=$(awk '/^Threads:/ { t = $2 } /^VmRSS:/ { r = $2 } END { printf "%d threads %.1f MB", t, r / 1024 }' \
     "/proc/$pid/status")
   kill -TERM "$pid"
   wait "$pid" || true
   pid=
-  awk -v p=$((b - a)) -v x=$((y - x)) -v hz="$hz" -v s="$seconds" -v l="$label" -v g="$geometry" \
-    -v z="$size" 'BEGIN { printf "%s %s %.2f %.2f (%s)\n", l, g, 100 * p / hz / s, 100 * x / hz / s, z }' |
+  # label geometry program% X% (threads, resident) program and X: system share, wake-ups/s
+  awk -v a="$a" -v b="$b" -v x="$x" -v y="$y" -v s="$seconds" -v l="$label" \
+    -v g="$geometry" -v z="$size" 'BEGIN {
+      split(a, p0); split(b, p1); split(x, x0); split(y, x1)
+      ps = p1[3] > p0[3] ? (p1[2] - p0[2]) / (p1[3] - p0[3]) : 0
+      xs = x1[3] > x0[3] ? (x1[2] - x0[2]) / (x1[3] - x0[3]) : 0
+      printf "%s %s %.2f %.2f (%s; system %.0f%%, %.0f%%; wake-ups/s %.0f, %.0f)\n", l, g,
+        (p1[1] - p0[1]) / 1e7 / s, (x1[1] - x0[1]) / 1e7 / s, z, 100 * ps, 100 * xs,
+        (p1[4] - p0[4]) / s, (x1[4] - x0[4]) / s }' |
     tee -a "$work/runs"
 }
 
@@ -135,7 +157,7 @@ measure_size() {  # measure_size SCREEN W H FULLSCREEN(yes|no)
   xvfb_stop
 }
 
-echo "$(nproc) cores of $(awk -F": " '/^model name/ { print $2; exit }' /proc/cpuinfo), load $(cut -d' ' -f1-3 /proc/loadavg), LP_NUM_THREADS=${LP_NUM_THREADS-unset}"
+echo "$(nproc) cores ($(taskset -pc $$ | sed 's/.*: //')) of $(awk -F": " '/^model name/ { print $2; exit }' /proc/cpuinfo), load $(cut -d' ' -f1-3 /proc/loadavg), LP_NUM_THREADS=${LP_NUM_THREADS-unset}"
 measure_size 1280x1024x24 960 720 no
 measure_size 1920x1200x24 1280 960 no
 measure_size 1920x1080x24 1920 1080 yes
