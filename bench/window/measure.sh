@@ -61,7 +61,7 @@ bare=$build/bench/window/bare-sdl
 # schedstat are its first thread's).
 sample() {
   local ns switches
-  ns=$(cat "/proc/$1"/task/*/schedstat | awk '{ n += $1 } END { print n }')
+  ns=$(cat "/proc/$1"/task/*/schedstat | awk '{ n += $1 } END { printf "%.0f\n", n }')
   switches=$(cat "/proc/$1"/task/*/status | awk '/^voluntary_ctxt_switches:/ { n += $2 } END { print n }')
   echo "$ns $(awk '{print $15, $14 + $15}' "/proc/$1/stat") $switches"
 }
