@@ -1,7 +1,8 @@
 // Where the open panel's time goes (not a test: it prints a profile). The page at #inspect,
 // running, in headless Chromium: the main thread's JavaScript sampled by the CDP Profiler (self
-// time by function) and the renderer's own work from a trace (the main thread's top-level
-// events: layout, style, paint, script, by name), over SECONDS:
+// time by function) and the browser's own work from a trace: the CPU of each thread of every
+// process (the renderer's main thread, its compositor and raster workers, the display
+// compositor) and the main thread's events (layout, style, paint, script, by name), over SECONDS:
 //   scripts/web.sh build SITE_DIR && node bench/web/inspector_profile.mjs SITE_DIR [SECONDS] [VARIANT]
 // VARIANT is `open` (the default) or `closed` (the page without the panel), for comparison;
 // EXTRA_CSS, a style sheet added to the page before profiling, shows what a rule changes (as
@@ -55,11 +56,26 @@ try {
   cdp.on('Tracing.dataCollected', ({ value }) => events.push(...value));
   const done = new Promise(resolve => cdp.once('Tracing.tracingComplete', resolve));
   await cdp.send('Tracing.start', { transferMode: 'ReportEvents', traceConfig: {
-    includedCategories: ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'blink',
-      'cc', 'v8.execute'] } });
+    includedCategories: ['devtools.timeline', 'disabled-by-default-devtools.timeline',
+      'disabled-by-default-devtools.timeline.frame', 'blink', 'cc', 'viz', 'v8.execute'] } });
   await page.waitForTimeout(seconds * 1000);
   await cdp.send('Tracing.end');
   await done;
+  // Each thread's CPU: the thread time of its top-level tasks (the trace's own cost included).
+  const threads = new Map(events.filter(e => e.name === 'thread_name')
+    .map(e => [`${e.pid}/${e.tid}`, e.args.name]));
+  const cpu = new Map();
+  const tasks = new Set(['RunTask', 'ThreadControllerImpl::RunTask',
+    'TaskGraphRunner::RunTask', 'RasterizerTaskImpl::RunOnWorkerThread']);
+  for (const e of events) {
+    if (e.ph !== 'X' || !tasks.has(e.name) || !e.tdur) continue;
+    const name = threads.get(`${e.pid}/${e.tid}`) || `thread ${e.tid}`;
+    cpu.set(name, (cpu.get(name) || 0) + e.tdur);
+  }
+  console.log(`CPU by thread over ${seconds} s (ms a second):`);
+  [...cpu].sort((a, b) => b[1] - a[1]).filter(([, us]) => us / 1000 / seconds >= 0.5)
+    .forEach(([name, us]) => console.log(`  ${(us / 1000 / seconds).toFixed(1).padStart(7)}  ` +
+      name));
   const main = events.find(e => e.name === 'thread_name' && e.args.name === 'CrRendererMain');
   const byName = new Map();
   for (const e of events) {

@@ -205,38 +205,49 @@ function createPanel(module) {
 
   // Redraws once for each change: at the next display frame, and while the demo runs at most
   // every runningRedrawMs (the pages change 70 times a second; the eye follows far fewer
-  // redraws of a panel this size). While the machine runs, a scheduled redraw draws one
-  // section a task, so that the machine's next pass (a timer) comes in between rather than
-  // after the whole panel: on a slow device a redraw costs no frame. A section drawn after the
-  // machine moved on reads the machine again first. Nothing is scheduled while nothing changes; settled() resolves once
+  // redraws of a panel this size). Paused, a redraw reads the machine and draws everything in
+  // that frame. While the machine runs, it draws in parts, each a task of its own that starts
+  // just after a frame was rendered: the machine read once and the controls, then each section
+  // in view from that reading, the controls and the first section in the same frame and each
+  // later section a frame after the one before. A frame's rendering then holds one section's
+  // changes and no drawing, so that on a slow device neither keeps the machine's next pass (a
+  // timer) from its frame. Nothing is scheduled while nothing changes; settled() resolves once
   // the draw scheduled last has been made.
   const runningRedrawMs = 100;
   let scheduled = false;   // a redraw is waiting or drawing
   let again = false;       // something changed while it drew
   let lastRedraw = -Infinity;
-  let left = [];           // the sections in view this redraw has still to draw
+  let left = [];           // the parts this redraw has still to draw
+  const sameFrame = new Set();  // those of them drawn in the frame of the part before
   let settledWaiters = [];
   function drawn() {
     const waiters = settledWaiters;
     settledWaiters = [];
     waiters.forEach(resolve => resolve());
   }
+  function readAndControls() {
+    read();
+    controls.draw();
+  }
   function drawNext() {
     try {
       if (!view.open) {
         left = [];
+        sameFrame.clear();
+      } else if (running()) {
+        left.shift()(state);
       } else {
-        // Paused, nothing comes in between: all at once.
-        const together = !running();
-        do {
-          if (readAt !== frameNow()) read();
-          const next = left.shift();
-          if (next) next(state);
-        } while (together && left.length > 0);
+        // Paused (or ended, or paused meanwhile): the rest at once, from what the machine
+        // shows now.
+        if (left[0] !== readAndControls && readAt !== frameNow()) read();
+        sameFrame.clear();
+        while (left.length > 0) left.shift()(state);
       }
     } finally {
-      if (left.length > 0) {
+      if (left.length > 0 && sameFrame.delete(left[0])) {
         setTimeout(drawNext);
+      } else if (left.length > 0) {
+        requestAnimationFrame(() => setTimeout(drawNext));
       } else {
         scheduled = false;
         if (again) {
@@ -257,16 +268,13 @@ function createPanel(module) {
     const wait = running() ? Math.max(0, lastRedraw + runningRedrawMs - performance.now()) : 0;
     const go = () => requestAnimationFrame(now => {
       lastRedraw = now;
-      left = [];
-      try {
-        if (view.open) {
-          read();
-          controls.draw();
-          left = draws.filter(([section]) => inView.has(section)).map(([, draw]) => draw);
-        }
-      } finally {
-        drawNext();
-      }
+      left = view.open ? draws.filter(([section]) => inView.has(section)).map(([, draw]) => draw)
+        : [];
+      // The controls are drawn in the same frame as the first section, in a task before it (a
+      // frame of their own would be one more frame's rendering).
+      if (left.length > 0) sameFrame.add(left[0]);
+      left.unshift(readAndControls);
+      if (running()) setTimeout(drawNext); else drawNext();
     });
     if (wait > 0) setTimeout(go, wait); else go();
   }
