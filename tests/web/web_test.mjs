@@ -181,6 +181,96 @@ const cases = {
     }
   }],
 
+  retrace_start: ['a run that begins inside a retrace names its frames as the capture tool does', async () => {
+    // The page's thread is held until its clock stands a quarter into the machine's next
+    // retrace, just before the run begins: on the virtual clock (the run to #pause=K starts
+    // there) and in real time (the first pass's page flip is written there), as a page busy
+    // elsewhere or a late timer may leave it. The machine's clock is found from the page's at
+    // the start, before its first retrace; a hold that the system made miss the retrace
+    // (it lasts 64 us) is tried again on a fresh page.
+    const holdIntoRetrace = where => {
+      let zeroMs = null;  // the page's time at the machine's time 0
+      let layout = null;
+      const wanted = () => {
+        const frame = layout.dotsPerLine * layout.linesPerFrame;
+        const retrace = layout.retraceStartLine * layout.dotsPerLine;
+        const dotsPerMs = layout.dotClockHz / 1000;
+        const t = (performance.now() - zeroMs) * dotsPerMs;
+        const phase = t % frame;
+        const next = t - phase + retrace + (phase < retrace ? 0 : frame);
+        const quarter = layout.retraceLines * layout.dotsPerLine / 4;
+        // The machine's clock where it runs with the page's, else the page's (the machine's may
+        // stand before a retrace until the machine waits).
+        while (window.demo.time() < next + quarter &&
+               (performance.now() - zeroMs) * dotsPerMs < next + quarter) {
+          // as a page busy elsewhere holds its thread
+        }
+        window.heldInRetrace = (performance.now() - zeroMs) * dotsPerMs < next + 3 * quarter;
+      };
+      const calibrate = demo => {
+        const m = demo.module;
+        let end = m._inspector_layout();
+        const from = end;
+        while (m.HEAPU8[end] !== 0) ++end;
+        layout = JSON.parse(new TextDecoder().decode(m.HEAPU8.subarray(from, end)));
+        // The closest of a few readings (the first call of a function may be slow).
+        let best = null;
+        for (let i = 0; i < 20; ++i) {
+          const before = performance.now();
+          const t = demo.time();
+          const after = performance.now();
+          if (best === null || after - before < best.after - best.before) best = { before, t, after };
+        }
+        const firstRetrace = layout.retraceStartLine * layout.dotsPerLine;
+        // Past the first retrace the machine's clock may stand before it until the machine waits.
+        if (best.t < firstRetrace - layout.dotsPerLine) {
+          zeroMs = (best.before + best.after) / 2 - best.t / (layout.dotClockHz / 1000);
+        }
+      };
+      let kept;
+      Object.defineProperty(window, 'demo', { configurable: true, get: () => kept, set(demo) {
+        kept = demo;
+        window.heldInRetrace = false;
+        demo.addEventListener('start', () => calibrate(demo), { once: true });
+        const hold = () => { if (zeroMs !== null) wanted(); };
+        if (where === 'runTo') {
+          const runTo = demo.runTo;
+          let first = true;
+          demo.runTo = k => {
+            if (first) hold();
+            first = false;
+            return runTo(k);
+          };
+        } else {
+          // The last listener of the start: the page's own are registered as its script goes on.
+          queueMicrotask(() => demo.addEventListener('start', hold, { once: true }));
+        }
+      } });
+    };
+    for (const [hash, where] of [['#inspect&pause=37', 'runTo'], ['', 'start']]) {
+      let held = false;
+      for (let attempt = 0; attempt < 20 && !held; ++attempt) {
+        await page.close();
+        page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
+        page.setDefaultTimeout(120_000);
+        page.on('pageerror', error => pageErrors.push(String(error)));
+        await page.addInitScript(holdIntoRetrace, where);
+        await open(hash);
+        held = await page.evaluate(() => window.heldInRetrace);
+      }
+      check(held, `${hash || 'real time'}: the page's thread was never held into the retrace`);
+      if (hash === '') {
+        check(await runTo(37) === 37, 'real time: runTo(37) stopped elsewhere');
+      } else {
+        await page.evaluate(() => window.demo.started);
+        check(await page.evaluate(() => window.demo.flips()) === 37, `${hash}: not at frame 37`);
+      }
+      await expectFrame(37);
+      check(await page.evaluate(() => window.demo.step()) === 38, `${hash}: step did not show 38`);
+      await expectFrame(38);
+    }
+  }],
+
   clock_rate: ['the clock runs at the set rate and stands while paused', async () => {
     await open();
     const measure = () => page.evaluate(async () => {
