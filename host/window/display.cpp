@@ -2,9 +2,43 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 #include "host/window/options.hpp"
 
+#if DEMO_WINDOW_X11
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#endif
+
 namespace window {
+
+#if DEMO_WINDOW_X11
+namespace {
+
+int (*next_x_error_handler)(Display*, XErrorEvent*) = nullptr;
+
+extern "C" int on_x_error(Display* display, XErrorEvent* error)
+{
+    if (x_error_is_harmless(error->error_code, error->request_code)) {
+        return 0;
+    }
+    return next_x_error_handler != nullptr ? next_x_error_handler(display, error) : 0;
+}
+
+}  // namespace
+#endif
+
+bool x_error_is_harmless(int error_code, int request_code)
+{
+#if DEMO_WINDOW_X11
+    return error_code == BadWindow && request_code == X_SendEvent;
+#else
+    (void)error_code;
+    (void)request_code;
+    return false;
+#endif
+}
 
 bool open_video(std::string& error)
 {
@@ -45,6 +79,13 @@ bool open_video(std::string& error)
         }
         return false;
     }
+#if DEMO_WINDOW_X11
+    // Xlib's own handler, which ends the program, stays in charge of every other error.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0 && next_x_error_handler == nullptr) {
+        next_x_error_handler = XSetErrorHandler(on_x_error);
+    }
+#endif
     return true;
 }
 
