@@ -2,8 +2,6 @@
 
 #include <SDL.h>
 
-#include <cstring>
-
 #include "host/window/options.hpp"
 
 #if DEMO_WINDOW_X11
@@ -64,6 +62,15 @@ bool open_video(std::string& error)
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
+#if DEMO_WINDOW_X11
+    // Before SDL's: SDL puts its own handler in front, which hands errors on to this one, and at
+    // its end it puts back the one it found, this one, before it closes its connections (an error
+    // still on its way is read then). Xlib's own handler, which ends the program, stays in charge
+    // of every other error.
+    if (next_x_error_handler == nullptr) {
+        next_x_error_handler = XSetErrorHandler(on_x_error);
+    }
+#endif
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         const char* x11 = SDL_getenv("DISPLAY");
         const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
@@ -79,13 +86,6 @@ bool open_video(std::string& error)
         }
         return false;
     }
-#if DEMO_WINDOW_X11
-    // Xlib's own handler, which ends the program, stays in charge of every other error.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver != nullptr && std::strcmp(driver, "x11") == 0 && next_x_error_handler == nullptr) {
-        next_x_error_handler = XSetErrorHandler(on_x_error);
-    }
-#endif
     return true;
 }
 
