@@ -1,11 +1,13 @@
 // window-x-errors: the window program's X error policy, as open_video installs it, on the X
 // server of DISPLAY. A message sent to a window that is gone (as SDL's wakeup of a wait for events
-// may be, at the run's end) is let pass: "passed" on standard output. Any other error still ends
+// may be, at the run's end), while SDL runs and after SDL_Quit, is let pass: "passed" on standard
+// output. Any other error still ends
 // the program in Xlib's handler (status 1, the error on standard error): here a window that is
 // gone mapped. Each error is waited for with XSync, the reply that follows it.
 #include <cstdio>
 #include <string>
 
+#include <SDL.h>
 #include <X11/Xlib.h>
 
 #include "host/window/display.hpp"
@@ -29,6 +31,10 @@ int main()
     event.xclient.type = ClientMessage;
     event.xclient.window = gone;
     event.xclient.format = 8;
+    // While SDL runs (its handler in front), and after its end (it puts back the one it found).
+    XSendEvent(display, gone, False, NoEventMask, &event);
+    XSync(display, False);
+    SDL_Quit();
     XSendEvent(display, gone, False, NoEventMask, &event);
     XSync(display, False);
     std::printf("passed\n");
