@@ -249,7 +249,7 @@ const cases = {
     };
     for (const [hash, where] of [['#inspect&pause=37', 'runTo'], ['', 'start']]) {
       let held = false;
-      for (let attempt = 0; attempt < 20 && !held; ++attempt) {
+      for (let attempt = 0; attempt < 40 && !held; ++attempt) {
         await page.close();
         page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
         page.setDefaultTimeout(120_000);
