@@ -182,57 +182,53 @@ const cases = {
   }],
 
   retrace_start: ['a run that begins inside a retrace names its frames as the capture tool does', async () => {
-    // The page's thread is held until its clock stands a quarter into the machine's next
-    // retrace, just before the run begins: on the virtual clock (the run to #pause=K starts
-    // there) and in real time (the first pass's page flip is written there), as a page busy
-    // elsewhere or a late timer may leave it. The machine's clock is found from the page's at
-    // the start, before its first retrace; a hold that the system made miss the retrace
-    // (it lasts 64 us) is tried again on a fresh page.
+    // The page's clock runs a hundred times slower here, so that the machine's retrace (64 us
+    // of its time) lasts 6.4 ms of the system's. The page's thread is held until that clock
+    // stands a quarter into the machine's next retrace, just before the run begins: on the
+    // virtual clock (the run to #inspect&pause=K starts there) and in real time (the first
+    // pass's page flip is written there), as a page busy elsewhere or a late timer may leave
+    // it. The machine's time 0 is found at the start, from its clock before its first retrace.
+    // A hold that the system made miss the retrace is tried again on a fresh page.
     const holdIntoRetrace = where => {
+      const slowdown = 100;
+      const realNow = performance.now.bind(performance);
+      const origin = realNow();
+      performance.now = () => origin + (realNow() - origin) / slowdown;
       let zeroMs = null;  // the page's time at the machine's time 0
       let layout = null;
-      const wanted = () => {
+      const hold = () => {
+        if (zeroMs === null) return;
         const frame = layout.dotsPerLine * layout.linesPerFrame;
         const retrace = layout.retraceStartLine * layout.dotsPerLine;
         const dotsPerMs = layout.dotClockHz / 1000;
-        const t = (performance.now() - zeroMs) * dotsPerMs;
+        const machineTime = () => (performance.now() - zeroMs) * dotsPerMs;
+        const t = machineTime();
         const phase = t % frame;
         const next = t - phase + retrace + (phase < retrace ? 0 : frame);
         const quarter = layout.retraceLines * layout.dotsPerLine / 4;
-        // The machine's clock where it runs with the page's, else the page's (the machine's may
-        // stand before a retrace until the machine waits).
-        while (window.demo.time() < next + quarter &&
-               (performance.now() - zeroMs) * dotsPerMs < next + quarter) {
+        while (machineTime() < next + quarter) {
           // as a page busy elsewhere holds its thread
         }
-        window.heldInRetrace = (performance.now() - zeroMs) * dotsPerMs < next + 3 * quarter;
-      };
-      const calibrate = demo => {
-        const m = demo.module;
-        let end = m._inspector_layout();
-        const from = end;
-        while (m.HEAPU8[end] !== 0) ++end;
-        layout = JSON.parse(new TextDecoder().decode(m.HEAPU8.subarray(from, end)));
-        // The closest of a few readings (the first call of a function may be slow).
-        let best = null;
-        for (let i = 0; i < 20; ++i) {
-          const before = performance.now();
-          const t = demo.time();
-          const after = performance.now();
-          if (best === null || after - before < best.after - best.before) best = { before, t, after };
-        }
-        const firstRetrace = layout.retraceStartLine * layout.dotsPerLine;
-        // Past the first retrace the machine's clock may stand before it until the machine waits.
-        if (best.t < firstRetrace - layout.dotsPerLine) {
-          zeroMs = (best.before + best.after) / 2 - best.t / (layout.dotClockHz / 1000);
-        }
+        window.heldInRetrace = machineTime() < next + 3 * quarter;
       };
       let kept;
       Object.defineProperty(window, 'demo', { configurable: true, get: () => kept, set(demo) {
         kept = demo;
         window.heldInRetrace = false;
-        demo.addEventListener('start', () => calibrate(demo), { once: true });
-        const hold = () => { if (zeroMs !== null) wanted(); };
+        demo.addEventListener('start', () => {
+          const m = demo.module;
+          let end = m._inspector_layout();
+          const from = end;
+          while (m.HEAPU8[end] !== 0) ++end;
+          layout = JSON.parse(new TextDecoder().decode(m.HEAPU8.subarray(from, end)));
+          const before = performance.now();
+          const t = demo.time();
+          const after = performance.now();
+          // Before its first retrace the machine's clock runs with the page's.
+          if (t < layout.retraceStartLine * layout.dotsPerLine / 2) {
+            zeroMs = (before + after) / 2 - t / (layout.dotClockHz / 1000);
+          }
+        }, { once: true });
         if (where === 'runTo') {
           const runTo = demo.runTo;
           let first = true;
@@ -249,7 +245,7 @@ const cases = {
     };
     for (const [hash, where] of [['#inspect&pause=37', 'runTo'], ['', 'start']]) {
       let held = false;
-      for (let attempt = 0; attempt < 40 && !held; ++attempt) {
+      for (let attempt = 0; attempt < 20 && !held; ++attempt) {
         await page.close();
         page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
         page.setDefaultTimeout(120_000);
@@ -273,11 +269,20 @@ const cases = {
 
   clock_rate: ['the clock runs at the set rate and stands while paused', async () => {
     await open();
+    // Read at a frame, as the machine's wait has just ended: between its waits the machine's
+    // clock stands before the next retrace while the page's timers are late.
     const measure = () => page.evaluate(async () => {
-      const t0 = window.demo.time();
-      const p0 = performance.now();
+      const atFrame = () => new Promise(resolve => window.demo.addEventListener('frame',
+        () => resolve([window.demo.time(), performance.now()]), { once: true }));
+      const [t0, p0] = await atFrame();
       for (let i = 0; i < 15; ++i) await new Promise(requestAnimationFrame);
-      return (window.demo.time() - t0) / ((performance.now() - p0) * 25175);
+      const [t1, p1] = await atFrame();
+      return (t1 - t0) / ((p1 - p0) * 25175);
+    });
+    const measurePaused = () => page.evaluate(async () => {
+      const t0 = window.demo.time();
+      for (let i = 0; i < 15; ++i) await new Promise(requestAnimationFrame);
+      return window.demo.time() - t0;
     });
     for (const rate of [1, 0.5, 0.1]) {
       await page.evaluate(rate => window.demo.setRate(rate), rate);
@@ -286,7 +291,7 @@ const cases = {
     }
     await page.evaluate(() => window.demo.pause());
     const flip = await page.evaluate(() => window.demo.flips());
-    check(await measure() === 0, 'the clock moved while paused');
+    check(await measurePaused() === 0, 'the clock moved while paused');
     check(await page.evaluate(() => window.demo.flips()) === flip, 'frames while paused');
     // A rate set while paused is the one the resume runs at.
     await page.evaluate(() => { window.demo.setRate(0.5); window.demo.resume(); });
