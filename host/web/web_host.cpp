@@ -50,18 +50,21 @@ WebHost::State WebHost::state() const
     return paused_ ? State::paused : State::running;
 }
 
+uint64_t WebHost::clock_time()
+{
+    return fast_ ? virtual_time_ : clock_.dots(emscripten_get_now());
+}
+
 uint64_t WebHost::now()
 {
-    const uint64_t t = fast_ ? virtual_time_ : clock_.dots(emscripten_get_now());
-    last_now_ = std::max(last_now_, t);
-    return last_now_;
+    return seen_.seen(clock_time());
 }
 
 void WebHost::wait_until(uint64_t t)
 {
     for (;;) {
         if (fast_) {
-            virtual_time_ = std::max(virtual_time_, t);
+            virtual_time_ = seen_.land(t, std::max(virtual_time_, t));
             const double ms = emscripten_get_now();
             if (ms - last_yield_ms_ >= yield_every_ms) {
                 emscripten_sleep(0);
@@ -69,7 +72,9 @@ void WebHost::wait_until(uint64_t t)
             }
             return;
         }
-        if (now() >= t) {
+        const uint64_t reached = std::max(clock_time(), seen_.last());
+        if (reached >= t) {
+            seen_.land(t, reached);
             return;
         }
         if (paused_) {
@@ -126,7 +131,7 @@ void WebHost::start_run()
     paused_ = false;
     ended_ = false;
     virtual_time_ = 0;
-    last_now_ = 0;
+    seen_.start(0);
     flip_ = -1;
     frame_number_ = -1;
     frame_time_ = 0;
@@ -169,7 +174,7 @@ void WebHost::pause()
         // but whose timer has not fired yet must not show one more frame after the pause.
         const double ms = emscripten_get_now();
         clock_.set_rate(ms, 0);
-        clock_.set_time(ms, last_now_);
+        clock_.set_time(ms, seen_.last());
         paused_ = true;
         page_paused();
         report_state();
@@ -238,7 +243,6 @@ void WebHost::enter_pause()
     paused_ = true;
     clock_.set_rate(emscripten_get_now(), 0);
     clock_.set_time(emscripten_get_now(), virtual_time_);
-    last_now_ = std::max(last_now_, virtual_time_);
     page_paused();
     report_state();
 }

@@ -10,7 +10,7 @@
 // Frames are named by their flip: the count of displayed frames whose start address differs
 // from the one shown before, minus one. That equals the capture tool's frame index whatever the
 // page's timers did (a late timer makes the model skip retraces, and a repeated frame shows the
-// same page again).
+// same page again), as long as the machine sees the clock through model::SeenTime.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,7 @@
 
 #include "host/web/clock.hpp"
 #include "machine/model/pc.hpp"
+#include "machine/model/real_time.hpp"
 #include "media/rgba.hpp"
 
 namespace web {
@@ -76,6 +77,9 @@ public:
     void set_observer(Observer* observer) { observer_ = observer; }
 
 private:
+    // The page's clock in the machine's dots (the virtual clock's on a run to a frame), before
+    // SeenTime holds it.
+    uint64_t clock_time();
     void draw(const model::Frame& frame);
     void enter_pause();
     // Tells the page when state() differs from what it last told.
@@ -88,7 +92,7 @@ private:
     bool ended_ = false;  // demo_main returned; the text screen is shown
     int64_t target_ = 0;
     uint64_t virtual_time_ = 0;
-    uint64_t last_now_ = 0;
+    model::SeenTime seen_;  // what the machine sees of the clock
     double last_yield_ms_ = 0;
     double last_draw_ms_ = 0;
     int64_t flip_ = -1;

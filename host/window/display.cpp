@@ -4,7 +4,39 @@
 
 #include "host/window/options.hpp"
 
+#if DEMO_WINDOW_X11
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#endif
+
 namespace window {
+
+#if DEMO_WINDOW_X11
+namespace {
+
+int (*next_x_error_handler)(Display*, XErrorEvent*) = nullptr;
+
+extern "C" int on_x_error(Display* display, XErrorEvent* error)
+{
+    if (x_error_is_harmless(error->error_code, error->request_code)) {
+        return 0;
+    }
+    return next_x_error_handler != nullptr ? next_x_error_handler(display, error) : 0;
+}
+
+}  // namespace
+#endif
+
+bool x_error_is_harmless(int error_code, int request_code)
+{
+#if DEMO_WINDOW_X11
+    return error_code == BadWindow && request_code == X_SendEvent;
+#else
+    (void)error_code;
+    (void)request_code;
+    return false;
+#endif
+}
 
 bool open_video(std::string& error)
 {
@@ -30,6 +62,15 @@ bool open_video(std::string& error)
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
+#if DEMO_WINDOW_X11
+    // Before SDL's: SDL puts its own handler in front, which hands errors on to this one, and at
+    // its end it puts back the one it found, this one, before it closes its connections (an error
+    // still on its way is read then). Xlib's own handler, which ends the program, stays in charge
+    // of every other error.
+    if (next_x_error_handler == nullptr) {
+        next_x_error_handler = XSetErrorHandler(on_x_error);
+    }
+#endif
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         const char* x11 = SDL_getenv("DISPLAY");
         const char* wayland = SDL_getenv("WAYLAND_DISPLAY");

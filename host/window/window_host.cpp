@@ -1,5 +1,6 @@
 #include "host/window/window_host.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -63,7 +64,7 @@ WindowHost::~WindowHost()
 
 uint64_t WindowHost::now()
 {
-    return clock_.now();
+    return seen_.seen(clock_.now());
 }
 
 void WindowHost::wait_until(uint64_t t)
@@ -81,7 +82,9 @@ void WindowHost::wait_until(uint64_t t)
             }
         }
         pump_events();
-        if (!clock_.paused() && now() >= t) {
+        const uint64_t reached = std::max(clock_.now(), seen_.last());
+        if (!clock_.paused() && reached >= t) {
+            seen_.land(t, reached);
             return;
         }
     }

@@ -1,10 +1,12 @@
 // The window host: runs the software PC in real time and shows it in an SDL2 window.
 //
 // The machine's clock is the system's monotonic clock since the host was made, in dot clocks,
-// less the time it spent paused. A wait sleeps until its deadline (a stop signal ends the sleep
-// early); key presses, window events and stop signals are taken in when a wait ends, so each
-// pass of the demo sees them at its key test. Each retrace's frame goes to the presenter at
-// once, without waiting for the monitor: a display slower than 70 Hz just shows the newest one.
+// less the time it spent paused, as model::SeenTime shows it (a pass made late still flips its
+// page on the retrace it means, and the frames keep the capture tool's numbers). A wait sleeps
+// until its deadline (a stop signal ends the sleep early); key presses, window events and stop
+// signals are taken in when a wait ends, so each pass of the demo sees them at its key test. Each
+// retrace's frame goes to the presenter at once, without waiting for the monitor: a display slower
+// than 70 Hz just shows the newest one.
 //
 // The host owns the window and its size (fullscreen.hpp); a presenter (presenter.hpp), opened
 // the way way.hpp chooses, draws each frame at the window's size of the moment. The frame on
@@ -27,6 +29,7 @@
 #include "host/window/timing.hpp"
 #include "host/window/way.hpp"
 #include "machine/model/pc.hpp"
+#include "machine/model/real_time.hpp"
 
 namespace window {
 
@@ -94,6 +97,7 @@ private:
     void fail(const std::string& what);
 
     MachineClock clock_;
+    model::SeenTime seen_;  // what the machine sees of the clock
     SDL_Window* window_ = nullptr;
     std::unique_ptr<Presenter> presenter_;
     bool verbose_ = false;

@@ -30,6 +30,10 @@ find_package(X11 QUIET)
 if(X11_FOUND)
   add_executable(window-close ${window_dir}/close_window.cpp)
   target_link_libraries(window-close PRIVATE X11::X11)
+  # The window program's X error policy (display.cpp), on its own.
+  add_executable(window-x-errors ${window_dir}/x_errors.cpp)
+  target_link_libraries(window-x-errors PRIVATE host_window X11::X11)
+  target_include_directories(window-x-errors PRIVATE ${PROJECT_SOURCE_DIR})
   if(X11_Xdamage_FOUND)
     add_executable(window-wait ${window_dir}/wait_window.cpp)
     target_link_libraries(window-wait PRIVATE X11::X11 X11::Xdamage)
@@ -39,7 +43,7 @@ endif()
 # End to end under Xvfb; a case skips (exit 77) when Xvfb, xdotool, xwd or a tool above is
 # missing. The cases with a window run once for each way of presenting.
 set(window_cases "no_display" "choice" "descriptors" "recorder_killed" "recording_hangup"
-                 "recording_server_killed" "recording_window_killed")
+                 "recording_server_killed" "recording_window_killed" "x_errors")
 foreach(way gpu cpu)
   foreach(window_case picture picture16 fullscreen fullscreen_nowm fullscreen_gonewm keys
                       host_keys close sigterm sigint sigquit sighup server_killed frame_numbers)

@@ -774,9 +774,9 @@ export default function inspectorCases({ page, open, check, captures }) {
     inspector_solid_states: ['inspector: the solid at frame 0, replayed face by face, pointed at, and after the end', async () => {
       await openAt(0);
       await page.evaluate(() => window.inspector.refresh());
-      // The pass before frame 0 drew no frame of the demo (recorded from the mode set, when
-      // the panel opened before it, or from the first show).
-      check(/^The last pass did not draw the solid/.test(await page.textContent('#insp-solid-note')) &&
+      // Frame 0 is the machine's first retrace, as in the capture tool (the machine's clock
+      // stands before it until the demo waits for it): no pass was recorded before it.
+      check(/^No pass recorded yet/.test(await page.textContent('#insp-solid-note')) &&
         await page.isHidden('#insp-solid .insp-solid-body'),
       `frame 0: '${await page.textContent('#insp-solid-note')}'`);
       await page.click('text=Step pass');

@@ -181,13 +181,108 @@ const cases = {
     }
   }],
 
+  retrace_start: ['a run that begins inside a retrace names its frames as the capture tool does', async () => {
+    // The page's clock runs a hundred times slower here, so that the machine's retrace (64 us
+    // of its time) lasts 6.4 ms of the system's. The page's thread is held until that clock
+    // stands a quarter into the machine's next retrace, just before the run begins: on the
+    // virtual clock (the run to #inspect&pause=K starts there) and in real time (the first
+    // pass's page flip is written there), as a page busy elsewhere or a late timer may leave
+    // it. The machine's time 0 is found at the start, from its clock before its first retrace.
+    // A hold that the system made miss the retrace is tried again on a fresh page.
+    const holdIntoRetrace = where => {
+      const slowdown = 100;
+      const realNow = performance.now.bind(performance);
+      const origin = realNow();
+      performance.now = () => origin + (realNow() - origin) / slowdown;
+      let zeroMs = null;  // the page's time at the machine's time 0
+      let layout = null;
+      const hold = () => {
+        if (zeroMs === null) return;
+        const frame = layout.dotsPerLine * layout.linesPerFrame;
+        const retrace = layout.retraceStartLine * layout.dotsPerLine;
+        const dotsPerMs = layout.dotClockHz / 1000;
+        const machineTime = () => (performance.now() - zeroMs) * dotsPerMs;
+        const t = machineTime();
+        const phase = t % frame;
+        const next = t - phase + retrace + (phase < retrace ? 0 : frame);
+        const quarter = layout.retraceLines * layout.dotsPerLine / 4;
+        while (machineTime() < next + quarter) {
+          // as a page busy elsewhere holds its thread
+        }
+        window.heldInRetrace = machineTime() < next + 3 * quarter;
+      };
+      let kept;
+      Object.defineProperty(window, 'demo', { configurable: true, get: () => kept, set(demo) {
+        kept = demo;
+        window.heldInRetrace = false;
+        demo.addEventListener('start', () => {
+          const m = demo.module;
+          let end = m._inspector_layout();
+          const from = end;
+          while (m.HEAPU8[end] !== 0) ++end;
+          layout = JSON.parse(new TextDecoder().decode(m.HEAPU8.subarray(from, end)));
+          const before = performance.now();
+          const t = demo.time();
+          const after = performance.now();
+          // Before its first retrace the machine's clock runs with the page's.
+          if (t < layout.retraceStartLine * layout.dotsPerLine / 2) {
+            zeroMs = (before + after) / 2 - t / (layout.dotClockHz / 1000);
+          }
+        }, { once: true });
+        if (where === 'runTo') {
+          const runTo = demo.runTo;
+          let first = true;
+          demo.runTo = k => {
+            if (first) hold();
+            first = false;
+            return runTo(k);
+          };
+        } else {
+          // The last listener of the start: the page's own are registered as its script goes on.
+          queueMicrotask(() => demo.addEventListener('start', hold, { once: true }));
+        }
+      } });
+    };
+    for (const [hash, where] of [['#inspect&pause=37', 'runTo'], ['', 'start']]) {
+      let held = false;
+      for (let attempt = 0; attempt < 20 && !held; ++attempt) {
+        await page.close();
+        page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
+        page.setDefaultTimeout(120_000);
+        page.on('pageerror', error => pageErrors.push(String(error)));
+        await page.addInitScript(holdIntoRetrace, where);
+        await open(hash);
+        held = await page.evaluate(() => window.heldInRetrace);
+      }
+      check(held, `${hash || 'real time'}: the page's thread was never held into the retrace`);
+      if (hash === '') {
+        check(await runTo(37) === 37, 'real time: runTo(37) stopped elsewhere');
+      } else {
+        await page.evaluate(() => window.demo.started);
+        check(await page.evaluate(() => window.demo.flips()) === 37, `${hash}: not at frame 37`);
+      }
+      await expectFrame(37);
+      check(await page.evaluate(() => window.demo.step()) === 38, `${hash}: step did not show 38`);
+      await expectFrame(38);
+    }
+  }],
+
   clock_rate: ['the clock runs at the set rate and stands while paused', async () => {
     await open();
+    // Read at a frame, as the machine's wait has just ended: between its waits the machine's
+    // clock stands before the next retrace while the page's timers are late.
     const measure = () => page.evaluate(async () => {
-      const t0 = window.demo.time();
-      const p0 = performance.now();
+      const atFrame = () => new Promise(resolve => window.demo.addEventListener('frame',
+        () => resolve([window.demo.time(), performance.now()]), { once: true }));
+      const [t0, p0] = await atFrame();
       for (let i = 0; i < 15; ++i) await new Promise(requestAnimationFrame);
-      return (window.demo.time() - t0) / ((performance.now() - p0) * 25175);
+      const [t1, p1] = await atFrame();
+      return (t1 - t0) / ((p1 - p0) * 25175);
+    });
+    const measurePaused = () => page.evaluate(async () => {
+      const t0 = window.demo.time();
+      for (let i = 0; i < 15; ++i) await new Promise(requestAnimationFrame);
+      return window.demo.time() - t0;
     });
     for (const rate of [1, 0.5, 0.1]) {
       await page.evaluate(rate => window.demo.setRate(rate), rate);
@@ -196,7 +291,7 @@ const cases = {
     }
     await page.evaluate(() => window.demo.pause());
     const flip = await page.evaluate(() => window.demo.flips());
-    check(await measure() === 0, 'the clock moved while paused');
+    check(await measurePaused() === 0, 'the clock moved while paused');
     check(await page.evaluate(() => window.demo.flips()) === flip, 'frames while paused');
     // A rate set while paused is the one the resume runs at.
     await page.evaluate(() => { window.demo.setRate(0.5); window.demo.resume(); });

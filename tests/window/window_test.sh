@@ -5,13 +5,14 @@
 # CASE: no_display, choice, descriptors, picture, picture16, fullscreen, fullscreen_nowm,
 # fullscreen_gonewm, keys, host_keys, recorder_killed, close, sigterm, sigint, sigquit, sighup,
 # server_killed, recording_hangup, recording_server_killed, recording_window_killed,
-# frame_numbers. The way the demo presents is DEMO_PRESENT's, as the caller sets it (CTest runs
-# each case with gpu and with cpu); the case choice checks the automatic choice itself. DEMO is
-# the window program;
+# frame_numbers, x_errors. The way the demo presents is DEMO_PRESENT's, as the caller sets it
+# (CTest runs each case with gpu and with cpu); the case choice checks the automatic choice
+# itself. DEMO is the window program;
 # TOOLS the folder of the test tools: window-wait (waits on the X server's events: a window, its
 # size, its title, a frame drawn), window-frame-match (a screenshot against the headless frames),
-# window-saved-match (what the host keys saved, against them) and window-close (a window manager's
-# close request). Exit 0: passed; 1: failed; 77: skipped (a tool it needs is missing; 1 under CI).
+# window-saved-match (what the host keys saved, against them), window-close (a window manager's
+# close request) and window-x-errors (the program's X error policy). Exit 0: passed; 1: failed;
+# 77: skipped (a tool it needs is missing; 1 under CI).
 # Leaves no process behind; a failed comparison keeps its screenshot and samples in
 # window-failures/ under TOOLS.
 set -u
@@ -22,6 +23,7 @@ match=$tools/window-frame-match
 saved_match=$tools/window-saved-match
 wait_tool=$tools/window-wait
 close_tool=$tools/window-close
+x_errors_tool=$tools/window-x-errors
 title=${DEMO_WINDOW_TITLE:?the window title, which the build passes in the environment}
 # The seconds a wait on the demo or a helper of the test's gives it: generous, for a loaded
 # machine (window-wait's own bound is WINDOW_WAIT_SECONDS, 20 by default).
@@ -346,6 +348,18 @@ frame_numbers)
   echo "recording from frame $from: $(cat "$work/match")"
   xdotool key space
   ends_cleanly "a key press"
+  ;;
+x_errors)
+  # SDL's wakeup of a paused window's wait, sent from its second connection, may reach the X
+  # server after the window was destroyed at the run's end: that error must not end the program
+  # (status 1 after the banner); every other X error still does, in Xlib's handler.
+  start_xvfb
+  [ -x "$x_errors_tool" ] || skip "window-x-errors was not built (no Xlib headers)"
+  status=0
+  SDL_VIDEODRIVER=x11 "$x_errors_tool" >"$work/out" 2>"$work/err" || status=$?
+  [ "$(head -n 1 "$work/out")" = passed ] || fail "a message to a window that is gone ended the program (status $status)"
+  [ "$status" -eq 1 ] || fail "the error of mapping a window that is gone gave status $status, want 1"
+  grep -q 'X_MapWindow' "$work/err" || fail "Xlib did not name the request that failed"
   ;;
 no_display)
   status=0
