@@ -2,7 +2,7 @@
 // rotating order, ROUNDS times over SECONDS each (a fresh headless browser, 1280x800, for each):
 //   fixed        bench/web/fixed.html: the same canvas given one fixed picture at 70 Hz (a floor)
 //   closed       the page as built, running, panel closed (its script and style not even loaded)
-//   open         the page at #inspect, running, panel open (redrawn at most ten times a second)
+//   open         the page at #inspect, running, panel open (redrawn at most five times a second)
 //   paused       the page at #inspect&pause=300, panel open on a paused machine (nothing changes)
 //   closed-6x    closed, with the page's CPU throttled 6x (Emulation.setCPUThrottlingRate)
 //   open-6x      open, throttled the same

@@ -5,7 +5,7 @@
 // its own made from those calls; every sentence the panel says itself is in
 // inspector_words.js, every one about the machine comes from the C++ core. Closed, it reads
 // nothing and the machine records nothing; open, it redraws only when something changed (while
-// the demo runs, at most ten times a second).
+// the demo runs, at most five times a second).
 //
 // The page decides where the panel goes and when it is open (setOpen); the page loads this
 // module when the panel is first opened, and the panel is built then (the machine's runtime is
@@ -204,8 +204,9 @@ function createPanel(module) {
   }
 
   // Redraws once for each change: at the next display frame, and while the demo runs at most
-  // every runningRedrawMs (the pages change 70 times a second; the eye follows far fewer
-  // redraws of a panel this size). Paused, a redraw reads the machine and draws everything in
+  // every runningRedrawMs (the pages change 70 times a second; five redraws a second are
+  // enough to read the numbers by, and each one costs the browser about 0.8 % of a core in
+  // layout, paint and commit, so ten would cost 1.4 times the page without the panel). Paused, a redraw reads the machine and draws everything in
   // that frame. While the machine runs, it draws in parts, each a task of its own that starts
   // just after a frame was rendered: the machine read once and the controls, then each section
   // in view from that reading, the controls and the first section in the same frame and each
@@ -213,7 +214,7 @@ function createPanel(module) {
   // changes and no drawing, so that on a slow device neither keeps the machine's next pass (a
   // timer) from its frame. Nothing is scheduled while nothing changes; settled() resolves once
   // the draw scheduled last has been made.
-  const runningRedrawMs = 100;
+  const runningRedrawMs = 200;
   let scheduled = false;   // a redraw is waiting or drawing
   let again = false;       // something changed while it drew
   let lastRedraw = -Infinity;
