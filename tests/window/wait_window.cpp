@@ -3,6 +3,7 @@
 // ends other tools with BadWindow).
 //   window-wait window TITLE      a viewable window named TITLE (exactly); prints its id
 //   window-wait size ID WxH       window ID has that size
+//   window-wait place ID X,Y      window ID's top left corner is at X,Y on the screen
 //   window-wait title ID TITLE    window ID is named TITLE
 //   window-wait drawn ID          the program drew into window ID (XDamage), from now on; says
 //                                 "watching" on standard output once it would see a draw
@@ -119,7 +120,8 @@ bool wait_for(Display* display, const std::function<bool(const XEvent*)>& check)
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: window-wait window TITLE | size ID WxH | title ID TITLE | drawn ID\n");
+                 "usage: window-wait window TITLE | size ID WxH | place ID X,Y | title ID TITLE | "
+                 "drawn ID\n");
     return 2;
 }
 
@@ -171,6 +173,21 @@ int main(int argc, char** argv)
                 return gone = true;
             }
             seen = std::to_string(a.width) + "x" + std::to_string(a.height);
+            return seen == argv[3];
+        });
+    } else if (what == "place" && argc == 4) {
+        // The size and the place of a window come in separate requests, so one may be seen
+        // before the other.
+        done = wait_for(display, [&](const XEvent* event) {
+            XWindowAttributes a{};
+            Window child = None;
+            int x = 0;
+            int y = 0;
+            if (!alive(event) || XGetWindowAttributes(display, window, &a) == 0 ||
+                XTranslateCoordinates(display, window, a.root, 0, 0, &x, &y, &child) == 0) {
+                return gone = true;
+            }
+            seen = std::to_string(x - a.border_width) + "," + std::to_string(y - a.border_width);
             return seen == argv[3];
         });
     } else if (what == "title" && argc == 4) {

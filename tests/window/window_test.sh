@@ -49,6 +49,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# A command that does not exist (a misspelt helper) fails the case at its end: bash would
+# only say so and go on. Its handler runs in a subshell, so it leaves a note.
+command_not_found_handle() {
+  echo "window_test.sh: $1: no such command" >&2
+  echo "$1" >>"$work/missing"
+  return 127
+}
+
 fail() {
   echo "FAIL $case_name: $*"
   if ls "$work"/*.xwd* >/dev/null 2>&1; then
@@ -127,8 +135,12 @@ await_geometry() {
   "$wait_tool" size "$window" "$1" 2>"$work/wait" || fail "after $2: $(cat "$work/wait")"
 }
 
+# The window's top left corner reaches X,Y (after `what`).
+await_place() {
+  "$wait_tool" place "$window" "$1" 2>"$work/wait" || fail "after $2: $(cat "$work/wait")"
+}
+
 geometry() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
-position() { xdotool getwindowgeometry "$window" | sed -n 's/.*Position: \([0-9]*,[0-9]*\).*/\1/p'; }
 
 # A line of standard error matching PATTERN within $bound s of `what`; the line goes to $line.
 await_line() {
@@ -214,16 +226,14 @@ fullscreen_round() {  # fullscreen_round [PLACE]
   picture_matches "fullscreen $(geometry)"
   xdotool windowfocus --sync "$window" key F11
   await_geometry 960x720 "F11"
-  [ -z "$place" ] || [ "$(position)" = "$place" ] ||
-    fail "after F11 the window is at $(position), not at $place where it opened"
+  [ -z "$place" ] || await_place "$place" "F11 (where it opened)"
   picture_matches "after F11 $(geometry)"
   xdotool key alt+Return
   await_geometry 1280x1024 "Alt+Enter"
   picture_matches "after Alt+Enter $(geometry)"
   xdotool key F11
   await_geometry 960x720 "F11 again"
-  [ -z "$place" ] || [ "$(position)" = "$place" ] ||
-    fail "after F11 again the window is at $(position), not at $place"
+  [ -z "$place" ] || await_place "$place" "F11 again (where it opened)"
   picture_matches "after F11 again $(geometry)"
   xdotool key Escape
   ends_cleanly "Escape"
@@ -701,4 +711,5 @@ server_killed)
   exit 2
   ;;
 esac
+[ ! -s "$work/missing" ] || fail "the case ran commands that do not exist: $(sort -u "$work/missing" | tr '\n' ' ')"
 echo "PASS $case_name"
