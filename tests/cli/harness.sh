@@ -137,7 +137,19 @@ check_user() {
   judge "$name" "$want" "$want_out" "$want_err"
 }
 
+# A command that does not exist (a misspelt check) fails the test at its end: bash would only
+# say so and go on. Its handler runs in a subshell, so it leaves a note.
+command_not_found_handle() {
+  echo "$(basename "$0"): $1: no such command" >&2
+  echo "$1" >>"$work/missing"
+  return 127
+}
+
 finish() {
+  if [ -s "$work/missing" ]; then
+    echo "FAIL: the test ran commands that do not exist: $(sort -u "$work/missing" | tr '\n' ' ')"
+    failures=$((failures + 1))
+  fi
   echo "$passed passed, $failures failed"
   [ "$failures" -eq 0 ]
 }
