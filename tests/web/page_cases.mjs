@@ -59,6 +59,35 @@ export default function pageCases({ browser, page, url, site, root, open, check,
         `'${said}' (${error.message.split('\n')[0]})`);
     }
   };
+  // A server in front of the page's that sends the page's HTML a line at a time, `pauseMs`
+  // apart, as a slow line does: the browser may paint the document at any point of it. The rest
+  // it passes on as the page's server answers it. Resolves to { url, close }.
+  const lineByLine = pauseMs => new Promise(resolve => {
+    const front = http.createServer((request, response) => {
+      const whole = request.url === '/';
+      const headers = { ...request.headers, host: new URL(url).host };
+      if (whole) headers['accept-encoding'] = 'identity';
+      http.get(new URL(request.url, url), { headers }, answer => {
+        response.writeHead(answer.statusCode, answer.headers);
+        if (!whole) {
+          answer.pipe(response);
+          return;
+        }
+        const parts = [];
+        answer.on('data', part => parts.push(part));
+        answer.on('end', async () => {
+          for (const line of Buffer.concat(parts).toString('utf8').split(/(?<=\n)/)) {
+            response.write(line);
+            await new Promise(done => setTimeout(done, pauseMs));
+          }
+          response.end();
+        });
+      });
+    }).listen(0, '127.0.0.1', () => resolve({
+      url: `http://127.0.0.1:${front.address().port}/`,
+      close: () => new Promise(done => { front.closeAllConnections(); front.close(done); }),
+    }));
+  });
   const panelReady = p => p.waitForFunction(() => window.inspector !== undefined)
     .then(() => p.evaluate(() => window.inspector.ready))
     .then(() => p.evaluate(() => window.inspector.settled()));
@@ -284,25 +313,33 @@ export default function pageCases({ browser, page, url, site, root, open, check,
       check(findings.length === 0, findings.join('\n'));
     }],
 
-    no_layout_shift: ['start: no layout shift, and a slow line shows a moving bar until the picture', async () => {
-      for (const device of [{ viewport: { width: 1280, height: 900 } }, phone]) {
-        await inContext(device, async p => {
-          await p.addInitScript(() => {
-            window.shifts = [];
-            new PerformanceObserver(list => {
-              for (const entry of list.getEntries()) {
-                window.shifts.push(`${entry.value.toFixed(3)} (${entry.sources.map(s =>
-                  s.node && (s.node.id || s.node.nodeName)).join(', ')})`);
-              }
-            }).observe({ type: 'layout-shift', buffered: true });
+    no_layout_shift: ['start: no layout shift, its HTML fast or a line at a time, and a slow line shows a moving bar until the picture', async () => {
+      const slow = await lineByLine(20);
+      try {
+        for (const [device, from] of [[{ viewport: { width: 1280, height: 900 } }, url],
+          [phone, url], [{ viewport: { width: 1280, height: 900 } }, slow.url],
+          [phone, slow.url]]) {
+          await inContext(device, async p => {
+            await p.addInitScript(() => {
+              window.shifts = [];
+              new PerformanceObserver(list => {
+                for (const entry of list.getEntries()) {
+                  window.shifts.push(`${entry.value.toPrecision(2)} (${entry.sources.map(s =>
+                    s.node && (s.node.id || s.node.nodeName)).join(', ')})`);
+                }
+              }).observe({ type: 'layout-shift', buffered: true });
+            });
+            await p.goto(from);
+            await started(p);
+            await p.waitForFunction(() => window.demo.flips() >= 10);
+            const shifts = await p.evaluate(() => window.shifts);
+            check(shifts.length === 0, `${device.viewport.width}x${device.viewport.height}` +
+              `${from === url ? '' : ', the HTML a line at a time'}: layout shifts at start: ` +
+              `${shifts.join(', ')}`);
           });
-          await p.goto(url);
-          await started(p);
-          await p.waitForFunction(() => window.demo.flips() >= 10);
-          const shifts = await p.evaluate(() => window.shifts);
-          check(shifts.length === 0, `${device.viewport.width}x${device.viewport.height}: layout ` +
-            `shifts at start: ${shifts.join(', ')}`);
-        });
+        }
+      } finally {
+        await slow.close();
       }
       // 400 kbit/s with 400 ms of latency: the bar shows at the first paint, while loading.
       await inContext({ viewport: { width: 1280, height: 900 } }, async p => {
