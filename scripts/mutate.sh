@@ -5,8 +5,8 @@
 # suite mostly waits (Xvfb, DOSBox, Chromium). Not part of CI: a full run takes a while.
 #
 #   scripts/mutate.sh [--faults FILE] [--copies N] [--list] [PATTERN...]
-#   scripts/mutate.sh --generated [--per-file N] [--seed S] [--match PATTERN]... [--part P]
-#                     [--copies N] [--list] [PATH...]
+#   scripts/mutate.sh --generated [--per-file N | --per-folder N] [--seed S] [--match PATTERN]...
+#                     [--part P] [--copies N] [--list] [PATH...]
 #
 # PATTERNs (extended regular expressions) pick the faults whose title or file matches one of them;
 # none: every fault. --list prints the faults and stops.
@@ -14,7 +14,7 @@
 # --generated: mutants that nobody chose, instead of a list. scripts/mutants.py picks N (default
 # 3) of each C++ file under the PATHs (folders or files; none: its default list), seeded by S
 # (default 1) so that the same sources give the same sample, and they run as the list's faults
-# do; then tests/mutants/stryker.sh has Stryker mutate N lines of each JavaScript file under the
+# do (--per-folder N: N of each folder, dealt over its files); then tests/mutants/stryker.sh has Stryker mutate N lines of each JavaScript file under the
 # PATHs (none: its default list) and runs the web page's test for each mutant. Each part ends
 # with a table of its mutants per folder (run, caught, equivalent, survived, not built) and the
 # minutes their runs took. Equivalent mutants are judged in scripts/equivalent_mutants.txt.
@@ -22,7 +22,9 @@
 # sample's survivors again, say). --part cxx or web runs only that part.
 # MUTATE_DIR: where the copies and their builds live (default build-mutate/; kept between runs,
 # so that a later run only rebuilds what changed). MUTATE_BUILD_JOBS and MUTATE_TEST_JOBS: the
-# -j of each copy's build and ctest (default 2 and 4). MUTATE_TIMEOUT: seconds a test may take
+# -j of each copy's build and ctest (default 2 and 4). MUTATE_FIRST_FAILURE=1: a mutant's suite
+# stops at its first failing test (ctest --stop-on-failure), which names only that one but spends
+# the suite's whole time only on mutants that survive. MUTATE_TIMEOUT: seconds a test may take
 # when it sets no limit of its own (default 120).
 #
 # The copy holds the files git tracks and the untracked ones it does not ignore, as they are in
@@ -47,6 +49,7 @@ copies=4
 list_only=0
 generated=0
 per_file=3
+per_folder=0
 seed=1
 patterns=()
 matches=()
@@ -58,6 +61,7 @@ while [ $# -gt 0 ]; do
     --list) list_only=1; shift ;;
     --generated) generated=1; shift ;;
     --per-file) per_file=$2; shift 2 ;;
+    --per-folder) per_folder=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
     --match) matches+=("$2"); shift 2 ;;
     --part) part=$2; shift 2 ;;
@@ -68,11 +72,14 @@ while [ $# -gt 0 ]; do
 done
 [[ $copies =~ ^[1-9][0-9]*$ ]] || { echo "mutate.sh: --copies wants a number" >&2; exit 2; }
 [[ $per_file =~ ^[1-9][0-9]*$ ]] || { echo "mutate.sh: --per-file wants a number" >&2; exit 2; }
+[[ $per_folder =~ ^[0-9]+$ ]] || { echo "mutate.sh: --per-folder wants a number" >&2; exit 2; }
 [[ $part =~ ^(both|cxx|web)$ ]] || { echo "mutate.sh: --part wants cxx, web or both" >&2; exit 2; }
 work=${MUTATE_DIR:-$root/build-mutate}
 build_jobs=${MUTATE_BUILD_JOBS:-2}
 test_jobs=${MUTATE_TEST_JOBS:-4}
 test_timeout=${MUTATE_TIMEOUT:-120}
+first_failure=()
+[ "${MUTATE_FIRST_FAILURE:-0}" != 1 ] || first_failure=(--stop-on-failure)
 
 # The list's parser and the file operations (faults.py says what each does).
 helper() { python3 "$root/scripts/faults.py" "$@"; }
@@ -102,8 +109,8 @@ if [ $generated -eq 1 ]; then
     faults=$(mktemp)
     trap 'rm -f "$faults"' EXIT
   fi
-  python3 "$root/scripts/mutants.py" --per-file "$per_file" --seed "$seed" "${paths[@]}" \
-    >"$faults"
+  python3 "$root/scripts/mutants.py" --per-file "$per_file" --per-folder "$per_folder" \
+    --seed "$seed" "${paths[@]}" >"$faults"
   # Only the browser code: no C++ mutant.
   [ "$part" != web ] || : >"$faults"
 fi
@@ -149,7 +156,7 @@ run_suite() {
   local copy=$work/copy-$1 log=$2 first again
   rm -f "$log.flaky"
   if ctest --test-dir "$copy/build" -j "$test_jobs" --timeout "$test_timeout" --output-on-failure \
-    >"$log" 2>&1; then
+    "${first_failure[@]}" >"$log" 2>&1; then
     return 0
   fi
   first=$(failed_tests "$log")
