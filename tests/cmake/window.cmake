@@ -38,8 +38,8 @@ endif()
 
 # End to end under Xvfb; a case skips (exit 77) when Xvfb, xdotool, xwd or a tool above is
 # missing. The cases with a window run once for each way of presenting.
-set(window_cases "no_display" "choice" "descriptors" "recorder_killed" "recording_hangup"
-                 "recording_server_killed" "recording_window_killed")
+set(window_cases "no_display" "choice" "descriptors" "recorder_killed" "recorder_ended_at_stop"
+                 "recording_hangup" "recording_server_killed" "recording_window_killed")
 foreach(way gpu cpu)
   foreach(window_case picture picture16 fullscreen fullscreen_nowm fullscreen_gonewm keys
                       host_keys close sigterm sigint sigquit sighup server_killed frame_numbers)
