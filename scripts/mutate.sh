@@ -3,6 +3,9 @@
 # to a clean copy of the tree, rebuilds it and runs the suite (the Release build's ctest); a
 # fault that the suite lets pass is a hole in the tests. Several copies run at once, because the
 # suite mostly waits (Xvfb, DOSBox, Chromium). Not part of CI: a full run takes a while.
+# A generated run's list stays in MUTATE_DIR as generated.txt: kept elsewhere and given again
+# with --faults (MUTATE_TABLE=1 for its table per folder), it runs the very same mutants after
+# the sources changed, where --generated would sample the changed files afresh.
 #
 #   scripts/mutate.sh [--faults FILE] [--copies N] [--list] [PATTERN...]
 #   scripts/mutate.sh --generated [--per-file N | --per-folder N] [--seed S] [--match PATTERN]...
@@ -279,7 +282,7 @@ caught=$(printf '%s\n' "$summary" | grep -c $'^caught\t' || true)
 equivalent=$(printf '%s\n' "$summary" | grep -c $'^SURVIVED (equivalent)\t' || true)
 echo "mutate: $caught of $total caught, $equivalent judged equivalent," \
   "$((total - caught - equivalent)) not caught ($((SECONDS / 60)) min)"
-if [ $generated -eq 1 ]; then
+if [ $generated -eq 1 ] || [ "${MUTATE_TABLE:-0}" = 1 ]; then
   echo "mutate: per folder (minutes: the copies' time on its mutants, built and tested)"
   printf '%s\n' "$summary" | awk -F '\t' '
     { folder = $2; sub(/\/[^\/]*$/, "", folder); run[folder]++; seconds[folder] += $5
