@@ -167,7 +167,18 @@ run_suite() {
     --output-on-failure \
     >"$log.again" 2>&1; then
     echo "$first" >"$log.flaky"
-    return 0
+    # Stopped at a failure that did not come again: the rest of the suite has still to run.
+    [ ${#first_failure[@]} -eq 0 ] && return 0
+    if ctest --test-dir "$copy/build" -j "$test_jobs" --timeout "$test_timeout" \
+      --output-on-failure >"$log.whole" 2>&1; then
+      return 0
+    fi
+    first=$(failed_tests "$log.whole")
+    if ctest --test-dir "$copy/build" -j "$test_jobs" --timeout "$test_timeout" --rerun-failed \
+      --output-on-failure >"$log.again" 2>&1; then
+      echo "$first" >>"$log.flaky"
+      return 0
+    fi
   fi
   again=$(failed_tests "$log.again")
   [ "$again" = "$first" ] || comm -23 <(tr ' ' '\n' <<<"$first" | sort) \
