@@ -4,10 +4,11 @@
 # Builds the page from the sandbox (in full the first time, then only what changed), turns on
 # in its modules the mutant that Stryker names in __STRYKER_ACTIVE_MUTANT__ (a browser has no
 # environment to read it from; the page's server, run by node, reads it itself), and runs
-# tests/web/web_test.mjs's cases, in MUTANT_GROUPS runs side by side (default 3), each a share of
-# them. Set by tests/mutants/stryker.sh: MUTANT_ROOT (the tree Stryker copied), MUTANT_CAPTURE
-# (its capture tool), MUTANT_REFERENCES (the capture tool's frames, made once: the tool is not
-# mutated), DEMO_COM (its DEMO.COM, or a path that is not there).
+# tests/web/web_test.mjs's cases in MUTANT_GROUPS runs side by side (default 3), each a share of
+# them; the first that fails ends the others. Set by tests/mutants/stryker.sh: MUTANT_ROOT (the
+# tree Stryker copied), MUTANT_CAPTURE (its capture tool), MUTANT_REFERENCES (the capture
+# tool's frames, made once: the tool is not mutated), DEMO_COM (its DEMO.COM, or a path that is
+# not there).
 set -euo pipefail
 sandbox=$(pwd)
 [ -e tests/web/node_modules ] || ln -s "$MUTANT_ROOT/tests/web/node_modules" tests/web/node_modules
@@ -39,8 +40,11 @@ for g in $(seq 0 $((groups - 1))); do
     "$site/cases-$g" "${share[@]}" &
   pids+=($!)
 done
-status=0
-for pid in "${pids[@]}"; do
-  wait "$pid" || status=1
+# The first share that fails decides: the others are ended (their browsers end with them).
+for _ in "${pids[@]}"; do
+  if ! wait -n; then
+    kill "${pids[@]}" 2>/dev/null || true
+    wait
+    exit 1
+  fi
 done
-exit $status
