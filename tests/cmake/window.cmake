@@ -10,9 +10,11 @@ endif()
 set(window_dir ${CMAKE_CURRENT_SOURCE_DIR}/window)
 
 # The window's own arithmetic, and the host running the demo on SDL's dummy video driver. A host
-# case that takes more than a minute has hung.
+# case that takes more than a minute has hung; the saving case makes and removes a hundred
+# thousand files, which a loaded machine under the sanitizers can take half a minute for, so the
+# bound is two.
 test_program(window_unit_tests window/window_unit_test.cpp window/window_host_test.cpp
-  LIBRARIES host_window host_headless demo_core TIMEOUT 60)
+  LIBRARIES host_window host_headless demo_core TIMEOUT 120)
 
 add_executable(window-frame-match ${window_dir}/frame_match.cpp)
 target_link_libraries(window-frame-match PRIVATE host_headless media_png media_gif media_hash)
