@@ -158,6 +158,9 @@ prepare_copy() {
 run_suite() {
   local copy=$work/copy-$1 log=$2 first again
   rm -f "$log.flaky"
+  # Stopping at the first failure, the tests run in the order they are defined, the quick unit
+  # tests first, rather than the longest first as the times of earlier runs would have them.
+  [ ${#first_failure[@]} -eq 0 ] || rm -f "$copy/build/Testing/Temporary/CTestCostData.txt"
   if ctest --test-dir "$copy/build" -j "$test_jobs" --timeout "$test_timeout" --output-on-failure \
     "${first_failure[@]}" >"$log" 2>&1; then
     return 0
