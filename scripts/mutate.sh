@@ -28,7 +28,9 @@
 # -j of each copy's build and ctest (default 2 and 4). MUTATE_FIRST_FAILURE=1: a mutant's suite
 # stops at its first failing test (ctest --stop-on-failure), which names only that one but spends
 # the suite's whole time only on mutants that survive. MUTATE_TIMEOUT: seconds a test may take
-# when it sets no limit of its own (default 120).
+# when it sets no limit of its own (default 120). MUTATE_CAUGHT_FROM: the results folder of an
+# earlier run of the same list (MUTATE_DIR/results, kept elsewhere): a fault it caught counts as
+# caught without being run again, which holds while tests are only added, not changed.
 #
 # The copy holds the files git tracks and the untracked ones it does not ignore, as they are in
 # this working tree, so uncommitted changes are tested too. Before any fault, each copy must pass
@@ -135,7 +137,24 @@ mkdir -p "$work"
 results=$work/results
 rm -rf "$results" "$work"/*.flaky
 mkdir -p "$results"
-printf '%s\n' "${chosen[@]}" >"$work/queue"
+queued=("${chosen[@]}")
+if [ -n "${MUTATE_CAUGHT_FROM:-}" ]; then
+  [ -d "$MUTATE_CAUGHT_FROM" ] || { echo "mutate.sh: no folder $MUTATE_CAUGHT_FROM" >&2; exit 2; }
+  queued=()
+  for entry in "${chosen[@]}"; do
+    IFS=$'\t' read -r index file title <<<"$entry"
+    earlier=$(cat "$MUTATE_CAUGHT_FROM"/* | awk -F '\t' -v f="$file" -v t="$title" \
+      '$1 == "caught" && $2 == f && $3 == t { print $4; exit }')
+    if [ -n "$earlier" ]; then
+      printf 'caught\t%s\t%s\t%s\t0\n' "$file" "$title" "earlier run: $earlier" >"$results/$index"
+    else
+      queued+=("$entry")
+    fi
+  done
+  echo "mutate: ${#queued[@]} faults to run, $((${#chosen[@]} - ${#queued[@]})) caught in the earlier run"
+fi
+[ ${#queued[@]} -eq 0 ] || printf '%s\n' "${queued[@]}" >"$work/queue"
+[ ${#queued[@]} -gt 0 ] || : >"$work/queue"
 echo 0 >"$work/queue.next"
 
 # Brings copy K up to date with this working tree, configured and built.
