@@ -317,15 +317,14 @@ echo "mutate: $caught of $total caught, $equivalent judged equivalent," \
   "$((total - caught - equivalent)) not caught ($((SECONDS / 60)) min)"
 if [ $generated -eq 1 ] || [ "${MUTATE_TABLE:-0}" = 1 ]; then
   echo "mutate: per folder (minutes: the copies' time on its mutants, built and tested)"
+  printf '  %-24s %5s %7s %11s %9s %10s %5s\n' folder run caught equivalent survived "not built" min
   printf '%s\n' "$summary" | awk -F '\t' '
     { folder = $2; sub(/\/[^\/]*$/, "", folder); run[folder]++; seconds[folder] += $5
       if ($1 == "caught") caught[folder]++
       else if ($1 == "SURVIVED (equivalent)") equivalent[folder]++
       else if ($1 == "SURVIVED") survived[folder]++
       else other[folder]++ }
-    END { printf "  %-24s %5s %7s %11s %9s %10s %5s\n", "folder", "run", "caught", "equivalent",
-            "survived", "not built", "min"
-          for (f in run) printf "  %-24s %5d %7d %11d %9d %10d %5.1f\n", f, run[f], caught[f],
+    END { for (f in run) printf "  %-24s %5d %7d %11d %9d %10d %5.1f\n", f, run[f], caught[f],
             equivalent[f], survived[f], other[f], seconds[f] / 60 }' | sort
 fi
 status=0
