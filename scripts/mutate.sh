@@ -143,8 +143,10 @@ if [ -n "${MUTATE_CAUGHT_FROM:-}" ]; then
   queued=()
   for entry in "${chosen[@]}"; do
     IFS=$'\t' read -r index file title <<<"$entry"
-    earlier=$(awk -F '\t' -v f="$file" -v t="$title" \
-      '$1 == "caught" && $2 == f && $3 == t { print $4; exit }' "$MUTATE_CAUGHT_FROM"/*)
+    # (From the environment: awk -v would read the backslashes of a title as escapes.)
+    earlier=$(F=$file T=$title awk -F '\t' \
+      '$1 == "caught" && $2 == ENVIRON["F"] && $3 == ENVIRON["T"] { print $4; exit }' \
+      "$MUTATE_CAUGHT_FROM"/*)
     if [ -n "$earlier" ]; then
       printf 'caught\t%s\t%s\t%s\t0\n' "$file" "$title" "earlier run: $earlier" >"$results/$index"
     else
