@@ -3,10 +3,13 @@
 # to a clean copy of the tree, rebuilds it and runs the suite (the Release build's ctest); a
 # fault that the suite lets pass is a hole in the tests. Several copies run at once, because the
 # suite mostly waits (Xvfb, DOSBox, Chromium). Not part of CI: a full run takes a while.
+# A generated run's list stays in MUTATE_DIR as generated.txt: kept elsewhere and given again
+# with --faults (MUTATE_TABLE=1 for its table per folder), it runs the very same mutants after
+# the sources changed, where --generated would sample the changed files afresh.
 #
 #   scripts/mutate.sh [--faults FILE] [--copies N] [--list] [PATTERN...]
-#   scripts/mutate.sh --generated [--per-file N] [--seed S] [--match PATTERN]... [--part P]
-#                     [--copies N] [--list] [PATH...]
+#   scripts/mutate.sh --generated [--per-file N | --per-folder N] [--seed S] [--match PATTERN]...
+#                     [--part P] [--copies N] [--list] [PATH...]
 #
 # PATTERNs (extended regular expressions) pick the faults whose title or file matches one of them;
 # none: every fault. --list prints the faults and stops.
@@ -14,7 +17,7 @@
 # --generated: mutants that nobody chose, instead of a list. scripts/mutants.py picks N (default
 # 3) of each C++ file under the PATHs (folders or files; none: its default list), seeded by S
 # (default 1) so that the same sources give the same sample, and they run as the list's faults
-# do; then tests/mutants/stryker.sh has Stryker mutate N lines of each JavaScript file under the
+# do (--per-folder N: N of each folder, dealt over its files); then tests/mutants/stryker.sh has Stryker mutate N lines of each JavaScript file under the
 # PATHs (none: its default list) and runs the web page's test for each mutant. Each part ends
 # with a table of its mutants per folder (run, caught, equivalent, survived, not built) and the
 # minutes their runs took. Equivalent mutants are judged in scripts/equivalent_mutants.txt.
@@ -22,8 +25,12 @@
 # sample's survivors again, say). --part cxx or web runs only that part.
 # MUTATE_DIR: where the copies and their builds live (default build-mutate/; kept between runs,
 # so that a later run only rebuilds what changed). MUTATE_BUILD_JOBS and MUTATE_TEST_JOBS: the
-# -j of each copy's build and ctest (default 2 and 4). MUTATE_TIMEOUT: seconds a test may take
-# when it sets no limit of its own (default 120).
+# -j of each copy's build and ctest (default 2 and 4). MUTATE_FIRST_FAILURE=1: a mutant's suite
+# stops at its first failing test (ctest --stop-on-failure), which names only that one but spends
+# the suite's whole time only on mutants that survive. MUTATE_TIMEOUT: seconds a test may take
+# when it sets no limit of its own (default 120). MUTATE_CAUGHT_FROM: the results folder of an
+# earlier run of the same list (MUTATE_DIR/results, kept elsewhere): a fault it caught counts as
+# caught without being run again, which holds while tests are only added, not changed.
 #
 # The copy holds the files git tracks and the untracked ones it does not ignore, as they are in
 # this working tree, so uncommitted changes are tested too. Before any fault, each copy must pass
@@ -47,6 +54,7 @@ copies=4
 list_only=0
 generated=0
 per_file=3
+per_folder=0
 seed=1
 patterns=()
 matches=()
@@ -58,6 +66,7 @@ while [ $# -gt 0 ]; do
     --list) list_only=1; shift ;;
     --generated) generated=1; shift ;;
     --per-file) per_file=$2; shift 2 ;;
+    --per-folder) per_folder=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
     --match) matches+=("$2"); shift 2 ;;
     --part) part=$2; shift 2 ;;
@@ -68,11 +77,14 @@ while [ $# -gt 0 ]; do
 done
 [[ $copies =~ ^[1-9][0-9]*$ ]] || { echo "mutate.sh: --copies wants a number" >&2; exit 2; }
 [[ $per_file =~ ^[1-9][0-9]*$ ]] || { echo "mutate.sh: --per-file wants a number" >&2; exit 2; }
+[[ $per_folder =~ ^[0-9]+$ ]] || { echo "mutate.sh: --per-folder wants a number" >&2; exit 2; }
 [[ $part =~ ^(both|cxx|web)$ ]] || { echo "mutate.sh: --part wants cxx, web or both" >&2; exit 2; }
 work=${MUTATE_DIR:-$root/build-mutate}
 build_jobs=${MUTATE_BUILD_JOBS:-2}
 test_jobs=${MUTATE_TEST_JOBS:-4}
 test_timeout=${MUTATE_TIMEOUT:-120}
+first_failure=()
+[ "${MUTATE_FIRST_FAILURE:-0}" != 1 ] || first_failure=(--stop-on-failure)
 
 # The list's parser and the file operations (faults.py says what each does).
 helper() { python3 "$root/scripts/faults.py" "$@"; }
@@ -102,8 +114,8 @@ if [ $generated -eq 1 ]; then
     faults=$(mktemp)
     trap 'rm -f "$faults"' EXIT
   fi
-  python3 "$root/scripts/mutants.py" --per-file "$per_file" --seed "$seed" "${paths[@]}" \
-    >"$faults"
+  python3 "$root/scripts/mutants.py" --per-file "$per_file" --per-folder "$per_folder" \
+    --seed "$seed" "${paths[@]}" >"$faults"
   # Only the browser code: no C++ mutant.
   [ "$part" != web ] || : >"$faults"
 fi
@@ -125,7 +137,26 @@ mkdir -p "$work"
 results=$work/results
 rm -rf "$results" "$work"/*.flaky
 mkdir -p "$results"
-printf '%s\n' "${chosen[@]}" >"$work/queue"
+queued=("${chosen[@]}")
+if [ -n "${MUTATE_CAUGHT_FROM:-}" ]; then
+  [ -d "$MUTATE_CAUGHT_FROM" ] || { echo "mutate.sh: no folder $MUTATE_CAUGHT_FROM" >&2; exit 2; }
+  queued=()
+  for entry in "${chosen[@]}"; do
+    IFS=$'\t' read -r index file title <<<"$entry"
+    # (From the environment: awk -v would read the backslashes of a title as escapes.)
+    earlier=$(F=$file T=$title awk -F '\t' \
+      '$1 == "caught" && $2 == ENVIRON["F"] && $3 == ENVIRON["T"] { print $4; exit }' \
+      "$MUTATE_CAUGHT_FROM"/*)
+    if [ -n "$earlier" ]; then
+      printf 'caught\t%s\t%s\t%s\t0\n' "$file" "$title" "earlier run: $earlier" >"$results/$index"
+    else
+      queued+=("$entry")
+    fi
+  done
+  echo "mutate: ${#queued[@]} faults to run, $((${#chosen[@]} - ${#queued[@]})) caught in the earlier run"
+fi
+[ ${#queued[@]} -eq 0 ] || printf '%s\n' "${queued[@]}" >"$work/queue"
+[ ${#queued[@]} -gt 0 ] || : >"$work/queue"
 echo 0 >"$work/queue.next"
 
 # Brings copy K up to date with this working tree, configured and built.
@@ -148,8 +179,11 @@ prepare_copy() {
 run_suite() {
   local copy=$work/copy-$1 log=$2 first again
   rm -f "$log.flaky"
+  # Stopping at the first failure, the tests run in the order they are defined, the quick unit
+  # tests first, rather than the longest first as the times of earlier runs would have them.
+  [ ${#first_failure[@]} -eq 0 ] || rm -f "$copy/build/Testing/Temporary/CTestCostData.txt"
   if ctest --test-dir "$copy/build" -j "$test_jobs" --timeout "$test_timeout" --output-on-failure \
-    >"$log" 2>&1; then
+    "${first_failure[@]}" >"$log" 2>&1; then
     return 0
   fi
   first=$(failed_tests "$log")
@@ -157,7 +191,18 @@ run_suite() {
     --output-on-failure \
     >"$log.again" 2>&1; then
     echo "$first" >"$log.flaky"
-    return 0
+    # Stopped at a failure that did not come again: the rest of the suite has still to run.
+    [ ${#first_failure[@]} -eq 0 ] && return 0
+    if ctest --test-dir "$copy/build" -j "$test_jobs" --timeout "$test_timeout" \
+      --output-on-failure >"$log.whole" 2>&1; then
+      return 0
+    fi
+    first=$(failed_tests "$log.whole")
+    if ctest --test-dir "$copy/build" -j "$test_jobs" --timeout "$test_timeout" --rerun-failed \
+      --output-on-failure >"$log.again" 2>&1; then
+      echo "$first" >>"$log.flaky"
+      return 0
+    fi
   fi
   again=$(failed_tests "$log.again")
   [ "$again" = "$first" ] || comm -23 <(tr ' ' '\n' <<<"$first" | sort) \
@@ -272,17 +317,16 @@ caught=$(printf '%s\n' "$summary" | grep -c $'^caught\t' || true)
 equivalent=$(printf '%s\n' "$summary" | grep -c $'^SURVIVED (equivalent)\t' || true)
 echo "mutate: $caught of $total caught, $equivalent judged equivalent," \
   "$((total - caught - equivalent)) not caught ($((SECONDS / 60)) min)"
-if [ $generated -eq 1 ]; then
+if [ $generated -eq 1 ] || [ "${MUTATE_TABLE:-0}" = 1 ]; then
   echo "mutate: per folder (minutes: the copies' time on its mutants, built and tested)"
+  printf '  %-24s %5s %7s %11s %9s %10s %5s\n' folder run caught equivalent survived "not built" min
   printf '%s\n' "$summary" | awk -F '\t' '
     { folder = $2; sub(/\/[^\/]*$/, "", folder); run[folder]++; seconds[folder] += $5
       if ($1 == "caught") caught[folder]++
       else if ($1 == "SURVIVED (equivalent)") equivalent[folder]++
       else if ($1 == "SURVIVED") survived[folder]++
       else other[folder]++ }
-    END { printf "  %-24s %5s %7s %11s %9s %10s %5s\n", "folder", "run", "caught", "equivalent",
-            "survived", "not built", "min"
-          for (f in run) printf "  %-24s %5d %7d %11d %9d %10d %5.1f\n", f, run[f], caught[f],
+    END { for (f in run) printf "  %-24s %5d %7d %11d %9d %10d %5.1f\n", f, run[f], caught[f],
             equivalent[f], survived[f], other[f], seconds[f] / 60 }' | sort
 fi
 status=0

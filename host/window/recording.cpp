@@ -144,17 +144,18 @@ bool Recording::stop(std::string& error)
     }
     close(socket_);
     socket_ = -1;
-    if (!reap()) {
+    const std::string why = reap();
+    if (!why.empty()) {
         abandon();
-        error = "the recording into " + output_file::quoted(path_) +
-                " failed (the recorder said why)" + kept_note();
+        error = "the recording into " + output_file::quoted(path_) + " failed (" + why + ")" +
+                kept_note();
         return false;
     }
     claimed_.clear();  // the finished file took the name's place
     return true;
 }
 
-bool Recording::reap()
+std::string Recording::reap()
 {
     int status = 0;
     pid_t done = -1;
@@ -162,7 +163,14 @@ bool Recording::reap()
         done = waitpid(recorder_, &status, 0);
     } while (done < 0 && errno == EINTR);
     recorder_ = -1;
-    return done >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (done < 0) {
+        return "the recorder cannot be waited for: " + std::string(std::strerror(errno));
+    }
+    if (WIFSIGNALED(status)) {
+        return "the recorder was ended by signal " + std::to_string(WTERMSIG(status)) + ", " +
+               strsignal(WTERMSIG(status));
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "" : "the recorder said why";
 }
 
 void Recording::abandon()

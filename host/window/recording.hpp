@@ -62,8 +62,9 @@ public:
 
 private:
     bool send(const uint8_t* data, std::size_t size, std::string& error);
-    // Waits for the recorder; true when it put the file in place.
-    bool reap();
+    // Waits for the recorder; empty when it put the file in place, otherwise why not: its own
+    // message (on standard error already), or the signal that ended it, which says nothing.
+    std::string reap();
     std::string kept_note() const;  // for a failure: whether the file holds frames
 
     int socket_ = -1;

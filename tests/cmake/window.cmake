@@ -10,9 +10,11 @@ endif()
 set(window_dir ${CMAKE_CURRENT_SOURCE_DIR}/window)
 
 # The window's own arithmetic, and the host running the demo on SDL's dummy video driver. A host
-# case that takes more than a minute has hung.
+# case that takes more than a minute has hung; the saving case makes and removes a hundred
+# thousand files, which a loaded machine under the sanitizers can take half a minute for, so the
+# bound is two.
 test_program(window_unit_tests window/window_unit_test.cpp window/window_host_test.cpp
-  LIBRARIES host_window host_headless demo_core TIMEOUT 60)
+  LIBRARIES host_window host_headless demo_core TIMEOUT 120)
 
 add_executable(window-frame-match ${window_dir}/frame_match.cpp)
 target_link_libraries(window-frame-match PRIVATE host_headless media_png media_gif media_hash)
@@ -42,8 +44,8 @@ endif()
 
 # End to end under Xvfb; a case skips (exit 77) when Xvfb, xdotool, xwd or a tool above is
 # missing. The cases with a window run once for each way of presenting.
-set(window_cases "no_display" "choice" "descriptors" "recorder_killed" "recording_hangup"
-                 "recording_server_killed" "recording_window_killed" "x_errors")
+set(window_cases "no_display" "choice" "descriptors" "recorder_killed" "recorder_ended_at_stop"
+                 "recording_hangup" "recording_server_killed" "recording_window_killed" "x_errors")
 foreach(way gpu cpu)
   foreach(window_case picture picture16 fullscreen fullscreen_nowm fullscreen_gonewm keys
                       host_keys close sigterm sigint sigquit sighup server_killed frame_numbers)

@@ -10,11 +10,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "demo/demo.hpp"
 #include "host/bios_keys.hpp"
 #include "host/web/clock_words.hpp"
+#include "inspector/format.hpp"
 #include "inspector/inspected_run.hpp"
 #include "inspector/inspector.hpp"
 #include "machine/machine.hpp"
@@ -46,6 +48,57 @@ std::vector<uint8_t> page_of_vram(const uint8_t* vram, uint16_t page)
     std::vector<uint8_t> out(model::frame_pixels);
     inspector::page_picture(vram, page, out.data());
     return out;
+}
+
+// The numbers as the panel writes them: one row a promise, the text worked out by hand (a
+// millisecond is 25,175 dot clocks; a frame, 800 x 449 of them, 14.268 ms).
+TEST(InspectorFormat, NumbersAreWrittenAsThePanelShowsThem)
+{
+    using namespace inspector;
+    const std::pair<std::string, std::string> cases[] = {
+        {decimal(0), "0"},
+        {decimal(18'446'744'073'709'551'615u), "18446744073709551615"},
+        {grouped(999), "999"},
+        {grouped(1'000), "1,000"},
+        {grouped(16'000), "16,000"},
+        {grouped(1'234'567), "1,234,567"},
+        {hex(0x3C4, 4), "03C4"},
+        {hex(0xABCDE, 4), "BCDE"},  // the low digits
+        {hex_h(0xA0, 2), "0A0h"},   // a leading letter gets a 0
+        {hex_h(0x3C4, 3), "3C4h"},
+        {hex_h(0x0F, 2), "0Fh"},
+        {far_address(0x1F17), "A000:1F17"},
+        {far_address(0), "A000:0000"},
+        {planes_text(0x0F), "planes 0 to 3"},
+        {planes_text(0x1F), "planes 0 to 3"},  // a Map Mask's high bits are no planes
+        {planes_text(0x04), "plane 2"},
+        {planes_text(0x0A), "planes 1, 3"},
+        {planes_text(0x00), "no plane"},
+        {planes_text(0x10), "no plane"},
+        {milliseconds(25'175, 2), "1.00"},
+        {milliseconds(359'200, 0), "14"},
+        {milliseconds(359'200, 2), "14.27"},
+        {milliseconds(359'200, 3), "14.268"},
+        {milliseconds(252, 2), "0.01"},  // leading zeros of the fraction kept
+        {milliseconds(2'517, 1), "0.1"},
+        {microseconds(25'175), "1000"},
+        {microseconds(359'200), "14268"},
+        {microseconds(12), "0"},  // 0.48 us, rounded
+        {microseconds(13), "1"},  // 0.52 us
+        {percent(14, 1'000), "1.4 %"},
+        {percent(1, 3), "33.3 %"},
+        {percent(2, 3), "66.7 %"},
+        {percent(1, 1), "100.0 %"},
+        {percent(5, 0), "0.0 %"},  // of nothing
+        {capitalised("this browser's clock"), "This browser's clock"},
+        {capitalised("zebra"), "Zebra"},
+        {capitalised("In this browser"), "In this browser"},
+        {capitalised("3 ms"), "3 ms"},
+        {capitalised(""), ""},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(cases[i].first, cases[i].second) << "row " << i;
+    }
 }
 
 TEST(InspectorPictures, PlaceFollowsTheUnchainedLayout)

@@ -74,10 +74,16 @@ cat >"$config" <<JSON
   "timeoutMS": 60000
 }
 JSON
+# The capture tool's frames that the web cases compare with, made once for every mutant.
+rm -rf "$work/stryker/references"
+node "$root/tests/web/web_test.mjs" references "$capture" "$work/stryker/references" \
+  >"$work/stryker/references.log" 2>&1 ||
+  { echo "stryker.sh: the web test's references could not be made (see $work/stryker/references.log)" >&2; exit 1; }
 com=$(find "$root/build" -maxdepth 2 -name DEMO.COM -type f 2>/dev/null | head -1)
 echo "stryker: ${#ranges[@]} lines of JavaScript, $concurrency at once"
 started=$SECONDS
-(cd "$root" && MUTANT_ROOT=$root MUTANT_CAPTURE=$capture DEMO_COM=${com:-$root/build/no-DEMO.COM} \
+(cd "$root" && MUTANT_ROOT=$root MUTANT_CAPTURE=$capture \
+  MUTANT_REFERENCES=$work/stryker/references DEMO_COM=${com:-$root/build/no-DEMO.COM} \
   nice -n 10 "$here/node_modules/.bin/stryker" run "$config" --concurrency "$concurrency" \
   --mutate "$(IFS=,; echo "${ranges[*]}")") >"$work/stryker/stryker.log" 2>&1 ||
   { tail -30 "$work/stryker/stryker.log" >&2; echo "stryker.sh: Stryker failed (see $work/stryker/stryker.log)" >&2; exit 1; }

@@ -5,7 +5,8 @@
 // the finished page, with the program list and the slider following each other; the planes
 // follow the page drawn; pointing marks the byte in the planes; the time figures; the text mode
 // after the end; the layout at 1280x800, 1024x768 and on a phone; names, announced status
-// lines, the keyboard alone; the counts as numbers; a paused panel that schedules no redraw;
+// lines, the keyboard alone; the counts as numbers; a paused panel that schedules no redraw, and
+// the sections in view following a running demo;
 // and the solid: the faces it lists as drawn against the spans of the pass and the captured
 // page, its figures against the first pass worked by hand and an edge-on face, and the section
 // at frame 0, while replaying face by face, pointed at, and after the end.
@@ -642,6 +643,41 @@ export default function inspectorCases({ page, open, check, captures }) {
       const running = await count();
       check(running.frames > 0, 'running, the panel did not redraw');
     }],
+    inspector_follows: ['inspector: while the demo runs, each section scrolled into view follows it', async () => {
+      // One row a section: its node, and what it shows a person (an expression read in the
+      // page). Scrolled into view while the machine runs (at a tenth of its speed, so that the
+      // demo is far from its end), what it shows must change with the passes, without a refresh
+      // asked for.
+      const shows = [
+        ['the page picture', 'insp-page-0', `(() => {
+          const c = window.inspector.pageCanvas(0);
+          const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+          let h = 0;
+          for (let i = 0; i < data.length; i += 4) h = (h * 31 + data[i]) >>> 0;
+          return String(h);
+        })()`],
+        ['the counts of the pass', 'insp-pass', "document.getElementById('insp-pass').textContent"],
+        ["the solid's angles", 'insp-solid-angles',
+          "document.getElementById('insp-solid-angles').textContent"],
+      ];
+      await openAt(frameK);
+      await page.evaluate(() => window.demo.setRate(1 / 10));
+      await page.evaluate(() => window.demo.resume());
+      for (const [what, id, shown] of shows) {
+        await page.evaluate(i => document.getElementById(i).scrollIntoView({ block: 'center' }), id);
+        await settled();
+        const before = await page.evaluate(shown);
+        const from = await page.evaluate(() => window.demo.flips());
+        // Bounded by the passes it waits through, not by time: 30 frames take 4 s at this rate.
+        await page.waitForFunction(
+          `${shown} !== ${JSON.stringify(before)} || window.demo.flips() > ${from + 30}`);
+        const now = await page.evaluate(shown);
+        const to = await page.evaluate(() => window.demo.flips());
+        check(await page.evaluate(() => window.demo.state()) === 'running', `${what}: not running`);
+        check(now !== before, `${what} stood still from frame ${from} to ${to}: ${now.slice(0, 80)}`);
+      }
+    }],
+
     inspector_solid_faces: ['inspector: the solid lists as drawn the faces whose spans the pass holds, in their colours on the page', async () => {
       await openAt(frameK);
       await page.evaluate(() => document.getElementById('insp-solid').scrollIntoView());

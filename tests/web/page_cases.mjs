@@ -1,7 +1,8 @@
 // The page as people meet it (web_test.mjs runs these with its helpers): a phone with touch, the
 // keyboard alone, browser shortcuts, small windows, failures said on the page, the paused badge
 // and the address, far frames, the slowness note, Save picture against the capture tool, and
-// the serving (compression, cross-origin isolation, the first load's size, a busy port).
+// the serving (compression, cross-origin isolation, the first load's size, a busy port, what the
+// server says for each port it cannot serve on).
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -702,6 +703,41 @@ export default function pageCases({ browser, page, url, site, root, open, check,
           headers['cross-origin-embedder-policy'] === 'require-corp', 'not cross-origin isolated');
       } finally {
         server.kill();
+      }
+    }],
+
+    serve_refusals: ['the page\'s server: what it says for each port it cannot serve on', async () => {
+      // One row a refusal: the port given (a number: held busy first), the exit status and the
+      // one line it says, written out here. A busy port suggests the next one, or 8000 after the
+      // last; what is no port from 1 to 65535 gets the usage line. (A port below 1024 refused
+      // to a user who is not root cannot be seen where the test runs as root.)
+      const usage = 'usage: node server.mjs SITE_DIR PORT (1 to 65535)';
+      const hold = port => new Promise((resolve, reject) => {
+        const held = net.createServer();
+        held.once('error', reject);
+        held.listen(port, '127.0.0.1', () => resolve(held));
+      });
+      const free = await hold(0);
+      const busy = free.address().port;
+      const last = await hold(65535).catch(() => null);  // busy already, if another holds it
+      const rows = [
+        [busy, 1, `web.sh serve: port ${busy} on 127.0.0.1 is in use: give another, as in ` +
+          `scripts/web.sh serve ${busy + 1}`],
+        [65535, 1, 'web.sh serve: port 65535 on 127.0.0.1 is in use: give another, as in ' +
+          'scripts/web.sh serve 8000'],
+        ['0', 2, usage], ['65536', 2, usage], ['80.5', 2, usage], ['eighty', 2, usage],
+      ];
+      try {
+        for (const [port, status, line] of rows) {
+          const run = spawnSync(process.execPath, [path.join(root, 'host/web/server.mjs'), site,
+            String(port)], { encoding: 'utf8', timeout: 60_000 });
+          const said = (run.stdout + run.stderr).trim();
+          check(run.status === status && said === line,
+            `port ${port}: status ${run.status}, said '${said}', not ${status} and '${line}'`);
+        }
+      } finally {
+        await new Promise(resolve => free.close(resolve));
+        if (last) await new Promise(resolve => last.close(resolve));
       }
     }],
 

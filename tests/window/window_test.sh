@@ -3,11 +3,11 @@
 #   window_test.sh CASE DEMO TOOLS
 # DEMO_WINDOW_TITLE: the title the window program gives its window (the build sets it).
 # CASE: no_display, choice, descriptors, picture, picture16, fullscreen, fullscreen_nowm,
-# fullscreen_gonewm, keys, host_keys, recorder_killed, close, sigterm, sigint, sigquit, sighup,
-# server_killed, recording_hangup, recording_server_killed, recording_window_killed,
-# frame_numbers, x_errors. The way the demo presents is DEMO_PRESENT's, as the caller sets it
-# (CTest runs each case with gpu and with cpu); the case choice checks the automatic choice
-# itself. DEMO is the window program;
+# fullscreen_gonewm, keys, host_keys, recorder_killed, recorder_ended_at_stop, close, sigterm,
+# sigint, sigquit, sighup, server_killed, recording_hangup, recording_server_killed,
+# recording_window_killed, frame_numbers, x_errors. The way the demo presents is DEMO_PRESENT's,
+# as the caller sets it (CTest runs each case with gpu and with cpu); the case choice checks the
+# automatic choice itself. DEMO is the window program;
 # TOOLS the folder of the test tools: window-wait (waits on the X server's events: a window, its
 # size, its title, a frame drawn), window-frame-match (a screenshot against the headless frames),
 # window-saved-match (what the host keys saved, against them), window-close (a window manager's
@@ -670,6 +670,36 @@ recorder_killed)
   "$saved_match" "$mkv" any >"$work/match" || fail "the cut recording: $(cat "$work/match")"
   echo "recorder killed: $(cat "$work/match")"
   picture_matches "after the recorder was killed"
+  xdotool key space
+  ends_cleanly "a key press"
+  ;;
+recorder_ended_at_stop)
+  # The recorder ended by a signal after the window sent the end of the stream: the window says
+  # that the recording failed and which signal ended the recorder (which, killed, said nothing),
+  # and goes on. Paused, the recording holds the frame on screen and nothing more is sent; with
+  # the recorder stopped, the end mark waits in the socket while the window waits for it.
+  start_xvfb
+  start_demo
+  wait_window
+  first_frame
+  xdotool windowfocus --sync "$window" key alt+Pause
+  await_title "$title (paused)" "Alt+Pause"
+  xdotool key ctrl+F6
+  await_line 'recording from frame [0-9]+ into .*-0001.mkv' "Ctrl+F6 while paused"
+  recorder=$(ps -o pid= --ppid "$demo_pid" | tr -d ' ')
+  [ -n "$recorder" ] || fail "no recorder runs beside the demo"
+  kill -STOP "$recorder"
+  xdotool key ctrl+F6
+  waited_until=$((SECONDS + bound))
+  until [ "$(cat "/proc/$demo_pid/wchan" 2>/dev/null)" = do_wait ]; do
+    [ "$SECONDS" -lt "$waited_until" ] ||
+      fail "the window did not wait for the recorder within $bound s of Ctrl+F6 again"
+    sleep 0.05
+  done
+  kill -KILL "$recorder"
+  await_line 'the recording into .*-0001.mkv failed \(the recorder was ended by signal 9, Killed\); ' \
+    "killing the recorder after the end of the stream"
+  await_title "$title (paused)" "the recording failed"
   xdotool key space
   ends_cleanly "a key press"
   ;;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -544,30 +545,38 @@ TEST(WindowKeys, HostKeysToggleOnceAndModifiersAloneDoNothing)
 
 // Ctrl+F5 and Ctrl+F6 take the first free "PROGRAM-NNNN.EXT" of the current folder, four digits
 // at least. One row per promise: the names taken before (runs of numbers, first to last, of one
-// extension), the extension asked for, the name it gets. (The last number, 99999, would take a
-// hundred thousand files to reach.)
+// extension), the extension asked for, the name it gets; null: refused. The last rows go on in
+// the folder the row before left (its files and the name it took): the last number, 99999, and
+// the refusal once that is taken, as a hundred thousand files reach them.
 TEST(WindowSaving, NamesAreTheFirstFreeNumberOfTheirExtension)
 {
     struct Case {
         const char* promise;
+        bool same_folder;                        // the folder of the row before, as it left it
         std::vector<std::pair<int, int>> taken;  // runs of numbers, first to last, taken
         const char* taken_extension;
         const char* asked;
-        const char* name;  // the suffix after "PROGRAM-"
+        const char* name;  // the suffix after "PROGRAM-"; null: refused
     };
     const Case cases[] = {
-        {"an empty folder: the first", {}, "png", "png", "0001.png"},
-        {"the next after those taken", {{1, 2}}, "png", "png", "0003.png"},
-        {"a gap is taken first", {{1, 1}, {3, 4}}, "png", "png", "0002.png"},
-        {"another extension does not count", {{1, 3}}, "png", "mkv", "0001.mkv"},
-        {"five digits after 9999", {{1, 9'999}}, "mkv", "mkv", "10000.mkv"},
+        {"an empty folder: the first", false, {}, "png", "png", "0001.png"},
+        {"the next after those taken", false, {{1, 2}}, "png", "png", "0003.png"},
+        {"a gap is taken first", false, {{1, 1}, {3, 4}}, "png", "png", "0002.png"},
+        {"another extension does not count", false, {{1, 3}}, "png", "mkv", "0001.mkv"},
+        {"five digits after 9999", false, {{1, 9'999}}, "mkv", "mkv", "10000.mkv"},
+        {"the last number", false, {{1, 99'998}}, "png", "png", "99999.png"},
+        {"none after the last", true, {}, "png", "png", nullptr},
     };
     char* const before = getcwd(nullptr, 0);
     ASSERT_NE(before, nullptr);
+    std::optional<testing_support::TempFolder> folder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.promise);
-        testing_support::TempFolder folder;
-        ASSERT_EQ(chdir(folder.path().c_str()), 0);
+        if (!c.same_folder) {
+            folder.reset();
+            folder.emplace();
+        }
+        ASSERT_EQ(chdir(folder->path().c_str()), 0);
         for (const auto& [first, last] : c.taken) {
             for (int n = first; n <= last; ++n) {
                 char name[64];
@@ -580,9 +589,15 @@ TEST(WindowSaving, NamesAreTheFirstFreeNumberOfTheirExtension)
         }
         std::string name;
         std::string error;
-        EXPECT_TRUE(window::claim_name(c.asked, name, error)) << error;
-        EXPECT_EQ(name, std::string(window::program) + "-" + c.name);
-        EXPECT_EQ(access(name.c_str(), F_OK), 0) << "the name is not held by a file";
+        if (c.name == nullptr) {
+            EXPECT_FALSE(window::claim_name(c.asked, name, error)) << name;
+            EXPECT_EQ(error, "no free name for a ." + std::string(c.asked) + " file in " +
+                                 window::current_folder());
+        } else {
+            EXPECT_TRUE(window::claim_name(c.asked, name, error)) << error;
+            EXPECT_EQ(name, std::string(window::program) + "-" + c.name);
+            EXPECT_EQ(access(name.c_str(), F_OK), 0) << "the name is not held by a file";
+        }
         ASSERT_EQ(chdir(before), 0);
     }
     std::free(before);
