@@ -81,12 +81,6 @@ uint64_t retraces_by(uint64_t t)
     return t < retrace_start_dot ? 0 : (t - retrace_start_dot) / dots_per_frame + 1;
 }
 
-bool in_retrace(uint64_t t)
-{
-    const uint64_t phase = t % dots_per_frame;
-    return phase >= retrace_start_dot && phase < retrace_start_dot + retrace_dots;
-}
-
 // The first time after t at which the retrace bit flips.
 uint64_t next_change(uint64_t t)
 {

@@ -19,6 +19,13 @@ inline constexpr uint64_t retrace_lines = 2;  // about 63.6 us
 inline constexpr uint64_t retrace_start_dot = retrace_start_line * dots_per_line;
 inline constexpr uint64_t retrace_dots = retrace_lines * dots_per_line;
 
+// Whether dot clock t falls inside a vertical retrace.
+constexpr bool in_retrace(uint64_t t)
+{
+    const uint64_t phase = t % dots_per_frame;
+    return phase >= retrace_start_dot && phase < retrace_start_dot + retrace_dots;
+}
+
 inline constexpr int screen_width = 320;
 inline constexpr int screen_height = 200;
 inline constexpr std::size_t frame_pixels = std::size_t{screen_width} * screen_height;

@@ -47,10 +47,8 @@ public:
     uint64_t land(uint64_t waited_for, uint64_t clock)
     {
         uint64_t t = std::max(clock, last_);
-        const uint64_t phase = t % dots_per_frame;
-        const uint64_t begun = t - phase + retrace_start_dot;
-        if (phase >= retrace_start_dot && phase < retrace_start_dot + retrace_dots &&
-            begun > waited_for) {
+        const uint64_t begun = t - t % dots_per_frame + retrace_start_dot;
+        if (in_retrace(t) && begun > waited_for) {
             t = begun + retrace_dots;
         }
         start(t);
