@@ -11,7 +11,7 @@
 
 #include <SDL.h>
 
-#include "cli/args.hpp"
+#include "bench_window.hpp"
 #include "cpu_time.hpp"
 #include "host/window/display.hpp"
 #include "host/window/timing.hpp"
@@ -23,61 +23,27 @@ constexpr const char* usage =
     "usage: bare-sdl [--size WxH] [--fullscreen] [--seconds S]\n"
     "Clears and presents a window (960x720 by default) at 70.086 Hz for S seconds (default 10)\n"
     "after a warm-up second, and prints the CPU it used.\n";
-constexpr const char* size_form = "WIDTHxHEIGHT";
-constexpr uint64_t max_seconds = 1'000'000;
-
-void sleep_until(uint64_t deadline)
-{
-    const timespec until{static_cast<time_t>(deadline / 1'000'000'000u),
-                         static_cast<long>(deadline % 1'000'000'000u)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
-}
-
-bool quit_requested()
-{
-    bool quit = false;
-    SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) {
-        quit = quit || event.type == SDL_QUIT;
-    }
-    return quit;
-}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    int width = 0;
-    int height = 0;
-    uint64_t seconds = 10;
-    bool fullscreen = false;
-    args::Parser parser("bare-sdl");
-    parser.option("--size", [&width, &height](args::Values& v) {
-        std::string text;
-        char end = 0;
-        return v.text(size_form, text) &&
-               ((std::sscanf(text.c_str(), "%dx%d%c", &width, &height, &end) == 2 && width > 0 &&
-                 height > 0) ||
-                v.bad(size_form, text));
-    });
-    parser.option("--seconds",
-                  [&seconds](args::Values& v) { return v.number(1, max_seconds, seconds); });
-    parser.flag("--fullscreen", fullscreen);
-    if (const std::optional<int> status = parser.answer(argc, argv, usage)) {
+    bench_window::Options options;
+    if (const std::optional<int> status =
+            bench_window::parse("bare-sdl", usage, nullptr, argc, argv, options)) {
         return *status;
     }
+    const uint64_t seconds = options.seconds;
     std::string error;
     if (!window::open_video(error)) {
         std::fprintf(stderr, "bare-sdl: %s\n", error.c_str());
         return 1;
     }
 
-    SDL_Window* const bare_window =
-        SDL_CreateWindow("bare-sdl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         width > 0 ? width : 960, height > 0 ? height : 720,
-                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                             (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+    SDL_Window* const bare_window = SDL_CreateWindow(
+        "bare-sdl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width, options.height,
+        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+            (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     SDL_Renderer* const renderer =
         bare_window != nullptr ? SDL_CreateRenderer(bare_window, -1, 0) : nullptr;
     if (renderer == nullptr) {
@@ -94,8 +60,8 @@ int main(int argc, char** argv)
     uint64_t frames = 0;
     for (uint64_t n = 1;; ++n) {
         const uint64_t deadline = start + window::ns_until_dots(n * model::dots_per_frame);
-        sleep_until(deadline);
-        if (deadline >= end || quit_requested()) {
+        bench_window::sleep_until(deadline);
+        if (deadline >= end || bench_window::quit_requested()) {
             break;
         }
         if (cpu_from == 0 && deadline >= warm_from) {

@@ -11,6 +11,9 @@
 #     floor of what showing anything costs;
 #   - the demo, presenting on the CPU way and on the GPU way (SDL's renderer; on Xvfb that is
 #     Mesa's software rasterizer);
+#   - put-floor: the CPU way's hand-over of the demo's changed rectangles to the X server, with
+#     nothing drawn and no demo run, the floor of the CPU way's design; and put-floor --write
+#     (fill), which also stores each pixel of those rectangles once, the least any drawing costs;
 # each one's CPU over SECONDS after a warm-up second, with the X server's CPU over the same
 # seconds, as a share of one core (the scheduler's time on a CPU, exact to the nanosecond), and
 # its threads and resident size at the end; then for both the share that was system time (from
@@ -55,6 +58,7 @@ cleanup() {
 trap cleanup EXIT
 demo=$build/host/window/vorrendalquiniseth
 bare=$build/bench/window/bare-sdl
+floor=$build/bench/window/put-floor
 
 # sample PID: nanoseconds on a CPU, then system and all clock ticks, then voluntary context
 # switches; the times and switches of all its threads (those of the process's status and
@@ -113,14 +117,14 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 summary() {
   local size=$1
   echo "-- $size: medians of $repeats runs, % of one core (program, X server, both)"
-  for label in bare cpu gpu; do
+  for label in bare cpu gpu floor fill; do
     local p x
     p=$(awk -v l="$label" '$1 == l { print $3 }' "$work/runs" | median)
     x=$(awk -v l="$label" '$1 == l { print $4 }' "$work/runs" | median)
     awk -v l="$label" -v p="$p" -v x="$x" 'BEGIN { printf "   %-4s %6.2f %6.2f %6.2f\n", l, p, x, p + x }'
     echo "$label $(awk -v p="$p" -v x="$x" 'BEGIN { print p + x }')" >>"$work/totals"
   done
-  awk '{ t[$1] = $2 } END { printf "   ratio to bare (program + X server): cpu %.2f, gpu %.2f\n", t["cpu"] / t["bare"], t["gpu"] / t["bare"] }' "$work/totals"
+  awk '{ t[$1] = $2 } END { printf "   ratio to bare (program + X server): cpu %.2f, gpu %.2f, floor %.2f, fill %.2f\n", t["cpu"] / t["bare"], t["gpu"] / t["bare"], t["floor"] / t["bare"], t["fill"] / t["bare"] }' "$work/totals"
 }
 
 measure_size() {  # measure_size SCREEN W H FULLSCREEN(yes|no)
@@ -147,6 +151,8 @@ measure_size() {  # measure_size SCREEN W H FULLSCREEN(yes|no)
     run_one bare bare-sdl "$w" "$h" "$full" "$bare" --size "${w}x$h" "${fs[@]}" --seconds 100000
     run_one cpu Vorrendalquiniseth "$w" "$h" "$full" "$demo" --present cpu "${fs[@]}"
     run_one gpu Vorrendalquiniseth "$w" "$h" "$full" "$demo" --present gpu "${fs[@]}"
+    run_one floor put-floor "$w" "$h" "$full" "$floor" --size "${w}x$h" "${fs[@]}" --seconds 100000
+    run_one fill put-floor "$w" "$h" "$full" "$floor" --size "${w}x$h" "${fs[@]}" --seconds 100000 --write
   done
   summary "${w}x${h}"
   if [ -n "$wm_pid" ]; then

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "host/headless/headless.hpp"
+#include "bench_window.hpp"
 #include "host/window/cpu_scale.hpp"
 #include "host/window/display.hpp"
 #include "host/window/presenter.hpp"
@@ -24,28 +24,10 @@
 
 namespace {
 
-// Frames 100 to 379 of the demo, as the headless run displays them.
-const std::vector<media::Picture>& demo_run()
-{
-    static const std::vector<media::Picture> kept = [] {
-        constexpr uint64_t first = 100;
-        std::vector<media::Picture> k(280);
-        headless::Script script = headless::stop_after(first + k.size());
-        script.on_frame = [&](const model::Frame& frame) {
-            if (frame.number >= first && frame.number < first + k.size()) {
-                k[frame.number - first].assign(frame);
-            }
-        };
-        headless::run(script);
-        return k;
-    }();
-    return kept;
-}
-
 // Frames 100 and 101 of the demo.
 const media::Picture& demo_frame(std::size_t which)
 {
-    return demo_run()[which % 2];
+    return bench_window::demo_run()[which % 2];
 }
 
 // What the host does with the events that come in: a new size or lost contents make the next
@@ -132,24 +114,14 @@ void BM_cpu_scale(benchmark::State& state)
 {
     const int width = static_cast<int>(state.range(0));
     const int height = width == 1920 ? 1080 : width * 3 / 4;
-    const window::Layout layout = window::fit(width, height);
-    const std::vector<media::Picture>& frames = demo_run();
-    std::vector<uint32_t> image(static_cast<std::size_t>(width) * height);
-    window::CpuScaler scaler;
-    scaler.set_layout(layout);
-    window::Palette palette;
-    const window::PixelFormat format{16, 8, 0, 0xFF000000u};
-    const auto draw = [&](const media::Picture& frame) -> const std::vector<window::Rect>& {
-        window::make_palette(frame.dac.data(), format, palette);
-        return scaler.draw(frame.pixels.data(), palette, reinterpret_cast<uint8_t*>(image.data()),
-                           width * 4);
-    };
-    draw(frames.back());
+    const std::vector<media::Picture>& frames = bench_window::demo_run();
+    bench_window::Scaled scaled(width, height);
+    scaled.draw(frames.back());
     int64_t rects = 0;
     int64_t pixels = 0;
     std::size_t n = 0;
     for (auto _ : state) {
-        for (const window::Rect& r : draw(frames[n++ % frames.size()])) {
+        for (const window::Rect& r : scaled.draw(frames[n++ % frames.size()])) {
             ++rects;
             pixels += int64_t{r.w} * r.h;
         }
@@ -157,7 +129,8 @@ void BM_cpu_scale(benchmark::State& state)
     const auto per_frame = benchmark::Counter::kAvgIterations;
     state.counters["rects"] = benchmark::Counter(static_cast<double>(rects), per_frame);
     state.counters["pixels_put"] = benchmark::Counter(static_cast<double>(pixels), per_frame);
-    state.SetLabel(std::to_string(layout.target.w) + "x" + std::to_string(layout.target.h));
+    const window::Rect& target = scaled.layout().target;
+    state.SetLabel(std::to_string(target.w) + "x" + std::to_string(target.h));
 }
 BENCHMARK(BM_cpu_scale)->ArgName("width")->Arg(960)->Arg(1280)->Arg(1920);
 
