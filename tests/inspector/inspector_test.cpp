@@ -832,7 +832,7 @@ TEST(InspectorTime, TheRealPcFigureComesFromDemoComsCount)
     const double ms = p.cycles / 3000.0 + p.port_writes * 0.75e-3;
     EXPECT_NEAR(static_cast<double>(f.length) / 25'175.0, ms, 0.001);
     EXPECT_EQ(f.begin, 414u * 800u);  // after the two lines of the retrace
-    char head[96];
+    char head[160];
     std::snprintf(head, sizeof head,
                   "On a PC at DOSBox's default 3,000 cycles: %.1f ms of the "
                   "14.27 ms frame (pass %u of the 360-pass cycle",
