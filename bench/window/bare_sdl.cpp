@@ -2,11 +2,7 @@
 // Opens a window with the renderer SDL picks and, at the demo's 70.086 Hz (sleeping to absolute
 // deadlines), only clears and presents it; then prints the CPU it used after a warm-up second.
 //   bare-sdl [--size WxH] [--fullscreen] [--seconds S]
-#include <sys/resource.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <string>
 
 #include <SDL.h>

@@ -8,7 +8,7 @@
 # For each size (960x720 and 1280x960 windows, 1920x1080 fullscreen): once the demo as it chooses
 # its way by itself (it says which with --verbose), then in turns, REPEATS times:
 #   - bare-sdl: a program that only clears and presents a window of that size at 70.086 Hz, the
-#     floor of what showing anything costs;
+#     reference that the ratios are taken against;
 #   - the demo, presenting on the CPU way and on the GPU way (SDL's renderer; on Xvfb that is
 #     Mesa's software rasterizer);
 #   - put-floor: the CPU way's hand-over of the demo's changed rectangles to the X server, with
