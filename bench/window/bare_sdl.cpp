@@ -24,10 +24,14 @@ constexpr const char* usage =
 
 int main(int argc, char** argv)
 {
+    descriptors::Closed closed;
+    if (!bench_window::open_standard("bare-sdl", closed)) {
+        return 1;
+    }
     bench_window::Options options;
     if (const std::optional<int> status =
             bench_window::parse("bare-sdl", usage, nullptr, argc, argv, options)) {
-        return *status;
+        return *status == 0 ? bench_window::written("bare-sdl", closed) : *status;
     }
     const uint64_t seconds = options.seconds;
     std::string error;
@@ -80,5 +84,5 @@ int main(int argc, char** argv)
         100.0 * static_cast<double>(used) / (static_cast<double>(seconds) * 1e9));
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(bare_window);
-    return 0;
+    return bench_window::written("bare-sdl", closed);
 }

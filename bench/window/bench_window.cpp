@@ -12,6 +12,25 @@
 
 namespace bench_window {
 
+bool open_standard(const char* program, descriptors::Closed& closed)
+{
+    if (descriptors::open_standard(closed)) {
+        return true;
+    }
+    std::fprintf(stderr, "%s: cannot open /dev/null for a closed standard descriptor\n", program);
+    return false;
+}
+
+int written(const char* program, const descriptors::Closed& closed)
+{
+    const std::string lost = descriptors::stdout_error(closed);
+    if (lost.empty()) {
+        return 0;
+    }
+    std::fprintf(stderr, "%s: cannot write standard output: %s\n", program, lost.c_str());
+    return 1;
+}
+
 std::optional<int> parse(const char* program, const char* usage, const char* flag, int argc,
                          char** argv, Options& options)
 {

@@ -6,10 +6,18 @@
 #include <optional>
 #include <vector>
 
+#include "cli/descriptors.hpp"
 #include "host/window/cpu_scale.hpp"
 #include "media/picture.hpp"
 
 namespace bench_window {
+
+// Opens /dev/null on a closed standard descriptor before the X connection could take its number
+// (and the figures be written into it); false, saying so on standard error, when it cannot.
+bool open_standard(const char* program, descriptors::Closed& closed);
+
+// 0 when what went to standard output arrived; otherwise 1, saying why on standard error.
+int written(const char* program, const descriptors::Closed& closed);
 
 // --size WxH, --fullscreen and --seconds S, and the program's own flag when it has one (null:
 // none).

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_window.hpp"
 #include "cli/args.hpp"
 #include "cpu_time.hpp"
 #include "demo/demo.hpp"
@@ -111,6 +112,10 @@ double mean(const std::vector<double>& values)
 
 int main(int argc, char** argv)
 {
+    descriptors::Closed closed;
+    if (!bench_window::open_standard("window-pacing", closed)) {
+        return 1;
+    }
     uint64_t seconds = 60;
     window::Options options;
     args::Parser parser("window-pacing");
@@ -119,7 +124,7 @@ int main(int argc, char** argv)
     parser.option("--present",
                   [&options](args::Values& v) { return window::read_way(v, options.way, false); });
     if (const std::optional<int> status = parser.answer(argc, argv, usage)) {
-        return *status;
+        return *status == 0 ? bench_window::written("window-pacing", closed) : *status;
     }
     window::install_stop_signals();
     const window::Choice choice = window::choose_way(options.way);
@@ -187,5 +192,5 @@ int main(int argc, char** argv)
         "events) %.2f%%\n",
         static_cast<double>(thread) / share, static_cast<double>(host.thread_in_frames) / share,
         static_cast<double>(thread - host.thread_in_frames) / share);
-    return 0;
+    return bench_window::written("window-pacing", closed);
 }

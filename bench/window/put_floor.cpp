@@ -49,10 +49,14 @@ std::vector<std::vector<SDL_Rect>> rectangles_for(int width, int height)
 
 int main(int argc, char** argv)
 {
+    descriptors::Closed closed;
+    if (!bench_window::open_standard("put-floor", closed)) {
+        return 1;
+    }
     bench_window::Options options;
     if (const std::optional<int> status =
             bench_window::parse("put-floor", usage, "--write", argc, argv, options)) {
-        return *status;
+        return *status == 0 ? bench_window::written("put-floor", closed) : *status;
     }
     const uint64_t seconds = options.seconds;
     const bool write = options.flag;
@@ -142,5 +146,5 @@ int main(int argc, char** argv)
         static_cast<double>(rects_put) * per_frame, static_cast<double>(pixels_put) * per_frame,
         100.0 * static_cast<double>(used) / (static_cast<double>(seconds) * 1e9));
     SDL_DestroyWindow(floor_window);
-    return 0;
+    return bench_window::written("put-floor", closed);
 }
