@@ -824,6 +824,11 @@ TEST(InspectorTime, TheRealPcFigureComesFromDemoComsCount)
     for (uint32_t k = 0; k < dos.count; ++k) {
         slowest = dos.passes[k].cycles > dos.passes[slowest].cycles ? k : slowest;
         ASSERT_GT(dos.passes[k].cycles, dos.passes[k].instructions) << k;
+        // Each pass's length is its time to the nearest dot (25.175 per microsecond): half a
+        // dot of rounding and, at most, the nanosecond that the time is counted in.
+        const double dots =
+            (dos.passes[k].cycles / 3000.0 + dos.passes[k].port_writes * 0.75e-3) * 25'175.0;
+        EXPECT_NEAR(static_cast<double>(inspector::dos_time(k).length), dots, 0.5 + 0.026) << k;
     }
     const inspector::DosPass& p = dos.passes[slowest];
     // The same pass a cycle later costs the same.
